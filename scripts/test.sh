@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test through CTest; needs no display.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/build.sh"
+cd "${QRN_BUILD_DIR:-$root/build}"
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 300

@@ -1,0 +1,86 @@
+#include "ui/prompts.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace qrn {
+
+QString DisplayText(const QString &text)
+{
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
+struct TQtPrompts::Dialogs {
+    QFileDialog *open = nullptr;
+    QFileDialog *save = nullptr;
+    QString initialFolder;
+};
+
+TQtPrompts::TQtPrompts(QWidget *parent) : m_parent(parent), m_dialogs(new Dialogs) {}
+
+TQtPrompts::~TQtPrompts() { delete m_dialogs; }
+
+void TQtPrompts::ShowMessage(const QString &text, const QString &caption, MessageIcon icon)
+{
+    QMessageBox box(icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::NoIcon, caption,
+                    DisplayText(text), QMessageBox::Ok, m_parent);
+    box.exec();
+}
+
+Answer TQtPrompts::AskYesNoCancel(const QString &text, const QString &caption)
+{
+    QMessageBox box(QMessageBox::NoIcon, caption, DisplayText(text),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, m_parent);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    default: return Answer::Cancel;
+    }
+}
+
+std::optional<QString> TQtPrompts::GetFileName(FileDialogId dialog, const TFileDialogRequest &request)
+{
+    QFileDialog *&slot = dialog == FileDialogId::Open ? m_dialogs->open : m_dialogs->save;
+    const bool firstUse = slot == nullptr;
+    if (firstUse) {
+        slot = new QFileDialog(m_parent);
+        slot->setDirectory(m_dialogs->initialFolder);
+        slot->setAcceptMode(request.forSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        slot->setFileMode(request.forSaving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    }
+    QFileDialog *d = slot;
+    d->setWindowTitle(request.title);
+    const QString lastFilter = firstUse ? QString() : d->selectedNameFilter();
+    d->setNameFilters(request.nameFilters);
+    d->selectNameFilter(lastFilter.isEmpty() || !request.nameFilters.contains(lastFilter) ? request.preferredFilter
+                                                                                         : lastFilter);
+    d->setDefaultSuffix(request.defaultSuffix);
+    d->setOption(QFileDialog::DontConfirmOverwrite, !request.forSaving);
+    if (d->exec() != QDialog::Accepted || d->selectedFiles().isEmpty())
+        return std::nullopt;
+    return d->selectedFiles().constFirst();
+}
+
+std::optional<QString> TQtPrompts::InputQuery(const QString &caption, const QString &prompt, const QString &text)
+{
+    bool ok = false;
+    const QString value = QInputDialog::getText(m_parent, caption, prompt, QLineEdit::Normal, text, &ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+void TQtPrompts::SetInitialFolder(const QString &folder)
+{
+    m_dialogs->initialFolder = folder;
+    for (QFileDialog *d : {m_dialogs->open, m_dialogs->save})
+        if (d)
+            d->setDirectory(folder);
+}
+
+} // namespace qrn
