@@ -1,0 +1,26 @@
+#pragma once
+// CSV export and import of the hybrid list.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include "model/hybrid.h"
+
+namespace qrn {
+
+// Header and one line per entry in list order, every line ended by CR LF, ASCII, no mark.
+QByteArray WriteCsvText(const THybridDataArray &hybrids);
+
+// The text's lines: decoded by its byte-order mark (UTF-8, UTF-16 LE/BE) or else the locale's
+// 8-bit encoding, cut at CR LF, CR and LF, ended by a NUL.
+QStringList ReadCsvLines(const QByteArray &bytes);
+
+// The fields of one line by the splitting rule (comma, double quotes, blanks 1..32).
+QStringList SplitCsvLine(QStringView line);
+
+// The entries that the lines make, in order; lines that make none are skipped.
+THybridDataArray ImportCsvLines(const QStringList &lines);
+
+} // namespace qrn
