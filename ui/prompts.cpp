@@ -57,8 +57,10 @@ std::optional<QString> TQtPrompts::GetFileName(FileDialogId dialog, const TFileD
     d->setWindowTitle(request.title);
     const QString lastFilter = firstUse ? QString() : d->selectedNameFilter();
     d->setNameFilters(request.nameFilters);
-    d->selectNameFilter(lastFilter.isEmpty() || !request.nameFilters.contains(lastFilter) ? request.preferredFilter
-                                                                                         : lastFilter);
+    if (!request.selectFilter.isEmpty())
+        d->selectNameFilter(request.selectFilter);
+    else if (request.nameFilters.contains(lastFilter))
+        d->selectNameFilter(lastFilter);
     d->setDefaultSuffix(request.defaultSuffix);
     d->setOption(QFileDialog::DontConfirmOverwrite, !request.forSaving);
     if (d->exec() != QDialog::Accepted || d->selectedFiles().isEmpty())

@@ -19,7 +19,7 @@ enum class FileDialogId { Open, Save };
 struct TFileDialogRequest {
     QString title;               // empty: the system's default title
     QStringList nameFilters;     // in the order offered, e.g. "Quorrin Hybrids (*.hybrids)"
-    QString preferredFilter;     // selected when the dialog has no choice of its own yet
+    QString selectFilter;        // selected on showing; empty keeps the type last chosen (first use: the first)
     QString defaultSuffix;       // completes a name typed without an extension
     bool forSaving = false;      // save dialog: asks before replacing a file
 };
