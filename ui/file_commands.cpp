@@ -1,0 +1,181 @@
+#include "ui/file_commands.h"
+
+#include <QFileInfo>
+#include <string_view>
+#include <utility>
+
+#include "files/csv_file.h"
+#include "files/hybrids_file.h"
+#include "files/save_file.h"
+
+namespace qrn {
+
+namespace {
+
+const QString HybridsFilter = QStringLiteral("Quorrin Hybrids (*.hybrids)");
+const QString CsvFilter = QStringLiteral("Comma Separated Values (*.csv *.txt)");
+const QString AllFilesFilter = QStringLiteral("All Files (*)");
+const QString UnsavedQuestion = QStringLiteral("Do you want to save changes to Hybrids?");
+
+QString Title() { return QString::fromLatin1(ApplicationTitle); }
+
+// A folder is not a file: neither a load nor an import goes near one.
+bool FileExists(const QString &path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+
+} // namespace
+
+void ShowErrorReport(TUserPrompts &prompts, const QString &text)
+{
+    QString shown = text;
+    if (!shown.isEmpty() && shown.back() > QLatin1Char('.'))
+        shown += QLatin1Char('.');
+    prompts.ShowMessage(shown, Title(), MessageIcon::Error);
+}
+
+TFileCommands::TFileCommands(THybridList &document, TUserPrompts &prompts, std::function<void()> refreshHybridGrid)
+    : m_document(document), m_prompts(prompts), RefreshHybridGrid(std::move(refreshHybridGrid))
+{
+}
+
+TFileDialogRequest TFileCommands::OpenRequest()
+{
+    TFileDialogRequest request;
+    request.title = QStringLiteral("Open File");
+    request.nameFilters = {HybridsFilter, CsvFilter, AllFilesFilter};
+    request.defaultSuffix = QStringLiteral("hybrids");
+    return request;
+}
+
+TFileDialogRequest TFileCommands::SaveRequest()
+{
+    TFileDialogRequest request;
+    request.nameFilters = {HybridsFilter, CsvFilter, AllFilesFilter};
+    request.selectFilter = HybridsFilter;
+    request.defaultSuffix = QStringLiteral("hybrids");
+    request.forSaving = true;
+    return request;
+}
+
+// The export shares the save dialog, but a name typed without an extension must become a CSV
+// file: with the hybrids type offered, Load would later take the CSV text for a hybrids file.
+TFileDialogRequest TFileCommands::ExportRequest()
+{
+    TFileDialogRequest request;
+    request.nameFilters = {CsvFilter, HybridsFilter, AllFilesFilter};
+    request.selectFilter = CsvFilter;
+    request.defaultSuffix = QStringLiteral("csv");
+    request.forSaving = true;
+    return request;
+}
+
+bool TFileCommands::SaveHybridsFile(bool askForName)
+{
+    if (askForName || m_document.sHybridsFile.empty()) {
+        const std::optional<QString> chosen = m_prompts.GetFileName(FileDialogId::Save, SaveRequest());
+        if (!chosen)
+            return false;
+        // Kept even when the write fails, so the next Save goes there without asking.
+        m_document.sHybridsFile = chosen->toStdString();
+    }
+    m_document.ShowFileName();
+    const QString path = QString::fromStdString(m_document.sHybridsFile);
+    if (const std::optional<QString> error = SaveFileAtomically(path, WriteHybridsText(m_document.recaHybrids))) {
+        m_prompts.ShowMessage(QStringLiteral("Error saving hybrids: ") + *error, Title(), MessageIcon::None);
+        return false;
+    }
+    m_document.SetHybridChanges(false);
+    return true;
+}
+
+void TFileCommands::LoadHybridsFile()
+{
+    const QString path = QString::fromStdString(m_document.sHybridsFile);
+    if (!FileExists(path))
+        return;
+    const TReadResult read = ReadWholeFile(path);
+    std::optional<THybridDataArray> hybrids;
+    if (read.bytes)
+        hybrids = ReadHybridsText(std::string_view(read.bytes->constData(), static_cast<std::size_t>(read.bytes->size())));
+    if (!hybrids) {
+        // Flag and file panel stay as they were: nothing of the file was taken.
+        m_document.recaHybrids.clear();
+        m_document.sHybridsFile.clear();
+        m_prompts.ShowMessage(QStringLiteral("This does not appear to be a Quorrin Hybrids file"), Title(),
+                              MessageIcon::None);
+        return;
+    }
+    m_document.recaHybrids = std::move(*hybrids);
+    m_document.SetHybridChanges(false);
+}
+
+bool TFileCommands::ImportCsvFile(const QString &path)
+{
+    if (!FileExists(path))
+        return true;
+    m_document.recaHybrids.clear();
+    m_document.sHybridsFile.clear();
+    const TReadResult read = ReadWholeFile(path);
+    if (!read.bytes) {
+        // The grid shows the emptied list before the error is reported.
+        RefreshHybridGrid();
+        ShowErrorReport(m_prompts, read.error);
+        return false;
+    }
+    const QStringList lines = ReadCsvLines(*read.bytes);
+    if (lines.isEmpty())
+        m_prompts.ShowMessage(QStringLiteral("This file is empty"), Title(), MessageIcon::None);
+    else
+        m_document.recaHybrids = ImportCsvLines(lines);
+    RefreshHybridGrid();
+    return true;
+}
+
+bool TFileCommands::ConfirmUnsavedChanges(const QString &caption)
+{
+    if (!m_document.fHybridChanges)
+        return true;
+    switch (m_prompts.AskYesNoCancel(UnsavedQuestion, caption)) {
+    case Answer::Cancel: return false;
+    case Answer::No: return true;
+    // A Yes whose save did not happen leaves the changes unsaved: going on would lose them.
+    case Answer::Yes: return SaveHybridsFile(false);
+    }
+    return false;
+}
+
+void TFileCommands::btnLoadClick()
+{
+    if (!ConfirmUnsavedChanges(QStringLiteral("Save current changes")))
+        return;
+    const std::optional<QString> path = m_prompts.GetFileName(FileDialogId::Open, OpenRequest());
+    if (!path)
+        return;
+    if (path->endsWith(QStringLiteral(".hybrids"), Qt::CaseSensitive)) {
+        m_document.sHybridsFile = path->toStdString();
+        LoadHybridsFile();
+    } else if (!ImportCsvFile(*path)) {
+        return; // the import has rebuilt the grid and reported the error
+    }
+    RefreshHybridGrid();
+}
+
+void TFileCommands::btnSaveClick() { SaveHybridsFile(false); }
+
+void TFileCommands::btnSaveAsClick() { SaveHybridsFile(true); }
+
+void TFileCommands::btnExportClick()
+{
+    if (m_document.recaHybrids.empty()) {
+        m_prompts.ShowMessage(QStringLiteral("There are no hybrids to export"), Title(), MessageIcon::None);
+        return;
+    }
+    const std::optional<QString> path = m_prompts.GetFileName(FileDialogId::Save, ExportRequest());
+    if (!path)
+        return;
+    if (const std::optional<QString> error = SaveFileAtomically(*path, WriteCsvText(m_document.recaHybrids)))
+        ShowErrorReport(m_prompts, *error);
+}
+
+bool TFileCommands::FormCloseQuery() { return ConfirmUnsavedChanges(QStringLiteral("Confirm Quit")); }
+
+} // namespace qrn

@@ -1,0 +1,56 @@
+#pragma once
+// The main window's file commands (load, save, save as, export, the CSV import) and the
+// unsaved-changes questions, over the document and the prompt seam. No widget of its own: the
+// window forwards its buttons and its close query here.
+
+#include <QString>
+#include <functional>
+
+#include "model/hybrid_list.h"
+#include "ui/prompts.h"
+
+namespace qrn {
+
+inline constexpr const char *ApplicationTitle = "Quorrin Hybrids";
+
+// The standard error report for an error a command does not catch itself: the error's text
+// (with a full stop when it ends in a character after "."), the application title, an error icon.
+void ShowErrorReport(TUserPrompts &prompts, const QString &text);
+
+class TFileCommands {
+public:
+    TFileCommands(THybridList &document, TUserPrompts &prompts, std::function<void()> refreshHybridGrid);
+
+    // Writes the list to sHybridsFile, asking for a name first when told to or when there is
+    // none. True only when the file was written; a cancelled dialog or a failed write leaves
+    // the changes unsaved.
+    bool SaveHybridsFile(bool askForName);
+    // Replaces the list with the file named by sHybridsFile; a missing file does nothing.
+    // The caller rebuilds the grid.
+    void LoadHybridsFile();
+    // Replaces the list with the entries of a CSV file and rebuilds the grid. False when the
+    // file could not be read (the error has been reported).
+    bool ImportCsvFile(const QString &path);
+
+    void btnLoadClick();
+    void btnSaveClick();
+    void btnSaveAsClick();
+    void btnExportClick();
+    // True when the window may close.
+    bool FormCloseQuery();
+
+    // What each showing of a dialog asks for.
+    static TFileDialogRequest OpenRequest();
+    static TFileDialogRequest SaveRequest();
+    static TFileDialogRequest ExportRequest();
+
+private:
+    // The unsaved-changes question: true when the command may go on.
+    bool ConfirmUnsavedChanges(const QString &caption);
+
+    THybridList &m_document;
+    TUserPrompts &m_prompts;
+    std::function<void()> RefreshHybridGrid;
+};
+
+} // namespace qrn
