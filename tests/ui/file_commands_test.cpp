@@ -1,0 +1,548 @@
+#include "ui/file_commands.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <functional>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/ui/scripted_prompts.h"
+
+namespace qrn {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+using test::TRecordedPrompt;
+
+const THybridData Ferrite{5, 233, {700, 300, 600, 50, 40}, 120, 1};
+const QByteArray FerriteFile =
+    R"({"Hybrids":[{"HybridID":5,"CY":233,"Quantity":120,"Status":1,"Aspects":{"Con":700,"Den":300,"Mal":600,"Rea":50,"Res":40}}]})";
+const QByteArray AzuriteCsv = "Hybrid,CY,Con,Den,Mal,Rea,Res\r\nAzurite,0,260,613,531,16,0\r\n";
+
+// One document with its prompts, a counting grid refresh and a folder of its own.
+struct TWorld {
+    QTemporaryDir dir;
+    THybridList list;
+    test::TScriptedPrompts prompts;
+    int refreshes = 0;
+    TFileCommands commands{list, prompts, [this] { ++refreshes; }};
+
+    QString Path(const QString &name) const { return dir.filePath(name); }
+    std::string StdPath(const QString &name) const { return Path(name).toStdString(); }
+
+    void Write(const QString &name, const QByteArray &bytes) const
+    {
+        QDir().mkpath(QFileInfo(Path(name)).absolutePath());
+        QFile file(Path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    QByteArray Read(const QString &name) const
+    {
+        QFile file(Path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    // A list of one Ferrite, the current file old.hybrids, unsaved changes.
+    void StartEdited()
+    {
+        list.recaHybrids = {Ferrite};
+        list.sHybridsFile = StdPath("old.hybrids");
+        list.SetHybridChanges(true);
+    }
+
+    void Answer(qrn::Answer answer) { prompts.answers.push_back(answer); }
+    void Choose(const QString &name) { prompts.fileNames.push_back(Path(name)); }
+    void CancelDialog() { prompts.fileNames.push_back(std::nullopt); }
+
+    // What was shown, in order: "M:<text>", "E:<text>" (error icon), "Q:<caption>", "F:Open"/"F:Save".
+    std::vector<std::string> Trace() const
+    {
+        std::vector<std::string> out;
+        for (const TRecordedPrompt &p : prompts.asked) {
+            switch (p.kind) {
+            case TRecordedPrompt::Kind::Message:
+                out.push_back((p.icon == MessageIcon::Error ? "E:" : "M:") + p.text.toStdString());
+                break;
+            case TRecordedPrompt::Kind::Question: out.push_back("Q:" + p.caption.toStdString()); break;
+            case TRecordedPrompt::Kind::FileDialog:
+                out.push_back(p.dialog == FileDialogId::Open ? "F:Open" : "F:Save");
+                break;
+            case TRecordedPrompt::Kind::Input: out.push_back("I:" + p.caption.toStdString()); break;
+            }
+        }
+        return out;
+    }
+};
+
+// Root writes into read-only folders and reads unreadable files, so a file fault is real only
+// for an ordinary user: as root, the effective ids are switched to nobody for the guard's life.
+class TUnprivileged {
+public:
+    TUnprivileged()
+    {
+        if (geteuid() != 0) {
+            ok = true;
+            return;
+        }
+        m_gid = getegid();
+        if (setegid(65534) != 0)
+            return;
+        if (seteuid(65534) != 0) {
+            [[maybe_unused]] int restored = setegid(m_gid);
+            return;
+        }
+        m_dropped = ok = true;
+    }
+    ~TUnprivileged()
+    {
+        if (m_dropped) {
+            [[maybe_unused]] int u = seteuid(0);
+            [[maybe_unused]] int g = setegid(m_gid);
+        }
+    }
+    bool ok = false;
+
+private:
+    bool m_dropped = false;
+    gid_t m_gid = 0;
+};
+
+// Every command from the same edited start: what each leaves in the flag, the current file and
+// the file panel, and what it showed.
+TEST(FileCommandsTest, EachEventLeavesFlagFileAndPanelAsTheTableSays)
+{
+    struct Row {
+        const char *event;
+        std::function<void(TWorld &)> run;
+        bool flag;
+        QString file; // relative to the world's folder; empty: no current file
+        std::string panel;
+        std::vector<std::string> trace;
+    };
+    const std::vector<Row> rows = {
+        {"save succeeds", [](TWorld &w) { w.commands.btnSaveClick(); }, false, "old.hybrids", "old.hybrids", {}},
+        {"save as succeeds",
+         [](TWorld &w) {
+             w.Choose("new.hybrids");
+             w.commands.btnSaveAsClick();
+         },
+         false, "new.hybrids", "new.hybrids", {"F:Save"}},
+        {"save dialog cancelled",
+         [](TWorld &w) {
+             w.CancelDialog();
+             w.commands.btnSaveAsClick();
+         },
+         true, "old.hybrids", "old.hybrids *", {"F:Save"}},
+        {"load of a hybrids file succeeds",
+         [](TWorld &w) {
+             w.Write("good.hybrids", FerriteFile);
+             w.Answer(Answer::No);
+             w.Choose("good.hybrids");
+             w.commands.btnLoadClick();
+         },
+         false, "good.hybrids", "good.hybrids", {"Q:Save current changes", "F:Open"}},
+        {"load of a hybrids file fails",
+         [](TWorld &w) {
+             w.Write("bad.hybrids", "Hybrid,CY,Con,Den,Mal,Rea,Res\r\n");
+             w.Answer(Answer::No);
+             w.Choose("bad.hybrids");
+             w.commands.btnLoadClick();
+         },
+         true, "", "old.hybrids *",
+         {"Q:Save current changes", "F:Open", "M:This does not appear to be a Quorrin Hybrids file"}},
+        {"CSV import",
+         [](TWorld &w) {
+             w.Write("list.csv", AzuriteCsv);
+             w.Answer(Answer::No);
+             w.Choose("list.csv");
+             w.commands.btnLoadClick();
+         },
+         true, "", "old.hybrids *", {"Q:Save current changes", "F:Open"}},
+        {"export",
+         [](TWorld &w) {
+             w.Choose("out.csv");
+             w.commands.btnExportClick();
+         },
+         true, "old.hybrids", "old.hybrids *", {"F:Save"}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.event);
+        TWorld w;
+        w.StartEdited();
+        row.run(w);
+        EXPECT_EQ(w.list.fHybridChanges, row.flag);
+        EXPECT_EQ(w.list.sHybridsFile, row.file.isEmpty() ? std::string() : w.StdPath(row.file));
+        EXPECT_EQ(w.list.FilePanelText(), row.panel);
+        EXPECT_EQ(w.Trace(), row.trace);
+    }
+}
+
+TEST(FileCommandsTest, SaveFailureKeepsFlagAndChosenNameAndShowsNameWithoutMarker)
+{
+    TWorld w;
+    w.StartEdited();
+    w.Choose("no such folder/new.hybrids");
+    EXPECT_FALSE(w.commands.SaveHybridsFile(true));
+    ASSERT_EQ(w.prompts.asked.size(), 2u);
+    const TRecordedPrompt &message = w.prompts.asked[1];
+    EXPECT_THAT(message.text.toStdString(), StartsWith("Error saving hybrids: "));
+    EXPECT_GT(message.text.size(), QStringLiteral("Error saving hybrids: ").size()); // the reason follows
+    EXPECT_EQ(message.caption, "Quorrin Hybrids");
+    EXPECT_EQ(message.icon, MessageIcon::None);
+    EXPECT_TRUE(w.list.fHybridChanges);
+    EXPECT_EQ(w.list.sHybridsFile, w.StdPath("no such folder/new.hybrids"));
+    EXPECT_EQ(w.list.FilePanelText(), "new.hybrids");
+}
+
+TEST(FileCommandsTest, SavedFilesHoldTheListAndExportHoldsCsv)
+{
+    TWorld w;
+    w.StartEdited();
+    w.commands.btnSaveClick();
+    EXPECT_EQ(w.Read("old.hybrids"), FerriteFile);
+
+    w.Choose("out.csv");
+    w.commands.btnExportClick();
+    EXPECT_EQ(w.Read("out.csv"), "Hybrid,CY,Con,Den,Mal,Rea,Res\r\nFerrite,233,700,300,600,50,40\r\n");
+
+    // An empty list without a current file asks for a name and is saved like any other.
+    TWorld empty;
+    empty.list.SetHybridChanges(true);
+    empty.Choose("empty.hybrids");
+    EXPECT_TRUE(empty.commands.SaveHybridsFile(false));
+    EXPECT_EQ(empty.Trace(), std::vector<std::string>{"F:Save"});
+    EXPECT_EQ(empty.Read("empty.hybrids"), "{\"Hybrids\":[]}");
+}
+
+TEST(FileCommandsTest, LoadReplacesTheListOrEmptiesItOnAMalformedFile)
+{
+    TWorld w;
+    w.Write("good.hybrids", FerriteFile);
+    w.Choose("good.hybrids");
+    w.commands.btnLoadClick();
+    EXPECT_THAT(w.list.recaHybrids, ElementsAre(Ferrite));
+    EXPECT_EQ(w.refreshes, 1);
+
+    w.Write("bad.hybrids", "");
+    w.list.sHybridsFile = w.StdPath("bad.hybrids");
+    w.commands.LoadHybridsFile();
+    EXPECT_THAT(w.list.recaHybrids, IsEmpty());
+
+    // A missing file is not an error: nothing at all happens.
+    w.list.recaHybrids = {Ferrite};
+    w.prompts.asked.clear();
+    w.list.sHybridsFile = w.StdPath("gone.hybrids");
+    w.commands.LoadHybridsFile();
+    EXPECT_THAT(w.list.recaHybrids, ElementsAre(Ferrite));
+    EXPECT_EQ(w.list.sHybridsFile, w.StdPath("gone.hybrids"));
+    EXPECT_THAT(w.Trace(), IsEmpty());
+}
+
+TEST(FileCommandsTest, LoadQuestionPaths)
+{
+    struct Row {
+        const char *path;
+        bool flag;
+        bool currentFile;
+        std::vector<Answer> answers;
+        std::vector<std::optional<QString>> fileNames;
+        std::vector<std::string> trace;
+        bool listReplaced;
+        bool saved;
+    };
+    const std::optional<QString> cancel;
+    const std::vector<Row> rows = {
+        {"flag clear: straight to the dialog", false, true, {}, {"good.hybrids"}, {"F:Open"}, true, false},
+        {"Cancel: nothing at all", true, true, {Answer::Cancel}, {}, {"Q:Save current changes"}, false, false},
+        {"Yes with a current file saves and goes on",
+         true, true, {Answer::Yes}, {"good.hybrids"}, {"Q:Save current changes", "F:Open"}, true, true},
+        {"Yes without a file, save dialog cancelled: the changes are kept",
+         true, false, {Answer::Yes}, {cancel, "good.hybrids"}, {"Q:Save current changes", "F:Save"}, false, false},
+        {"No, then the open dialog cancelled: nothing changes",
+         true, true, {Answer::No}, {cancel}, {"Q:Save current changes", "F:Open"}, false, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.path);
+        TWorld w;
+        w.Write("good.hybrids", FerriteFile);
+        w.list.recaHybrids = {NewHybridData(0)};
+        if (row.currentFile)
+            w.list.sHybridsFile = w.StdPath("old.hybrids");
+        w.list.SetHybridChanges(row.flag);
+        const std::string panelBefore = w.list.FilePanelText();
+        w.prompts.answers.assign(row.answers.begin(), row.answers.end());
+        for (const std::optional<QString> &name : row.fileNames)
+            w.prompts.fileNames.push_back(name ? std::optional(w.Path(*name)) : std::nullopt);
+
+        w.commands.btnLoadClick();
+
+        EXPECT_EQ(w.Trace(), row.trace);
+        EXPECT_EQ(QFile::exists(w.Path("old.hybrids")), row.saved);
+        if (row.listReplaced) {
+            EXPECT_THAT(w.list.recaHybrids, ElementsAre(Ferrite));
+            EXPECT_EQ(w.refreshes, 1);
+        } else {
+            EXPECT_THAT(w.list.recaHybrids, ElementsAre(NewHybridData(0)));
+            EXPECT_EQ(w.list.fHybridChanges, row.flag);
+            EXPECT_EQ(w.list.FilePanelText(), panelBefore);
+            EXPECT_EQ(w.refreshes, 0);
+        }
+    }
+}
+
+// Only a name ending in ".hybrids", in exactly that case, is read as a hybrids file; the same
+// hybrids text under any other name goes to the CSV import, which finds no entries in it.
+TEST(FileCommandsTest, LoadReadsOnlyExactHybridsExtensionAsHybridsFile)
+{
+    const struct {
+        const char *name;
+        bool asHybrids;
+    } rows[] = {
+        {"list.hybrids", true},          {"list.HYBRIDS", false}, {"list.hybrids.csv", false},
+        {"list.csv", false},             {"my.hybrids/list.hybrids", true}, {"my.hybrids/list.csv", false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        TWorld w;
+        w.Write(row.name, FerriteFile);
+        w.Choose(row.name);
+        w.commands.btnLoadClick();
+        EXPECT_THAT(w.Trace(), ElementsAre("F:Open")); // no message either way
+        if (row.asHybrids) {
+            EXPECT_THAT(w.list.recaHybrids, ElementsAre(Ferrite));
+            EXPECT_EQ(w.list.sHybridsFile, w.StdPath(row.name));
+            EXPECT_EQ(w.refreshes, 1);
+        } else {
+            EXPECT_THAT(w.list.recaHybrids, IsEmpty());
+            EXPECT_EQ(w.list.sHybridsFile, "");
+            EXPECT_EQ(w.refreshes, 2); // the import's own rebuild, then the command's
+        }
+    }
+}
+
+TEST(FileCommandsTest, CloseQuestion)
+{
+    struct Row {
+        const char *path;
+        bool flag;
+        std::vector<Answer> answers;
+        std::optional<QString> saveName; // offered to the save dialog; no current file
+        std::vector<std::string> trace;
+        bool mayClose;
+        bool saved;
+    };
+    const std::vector<Row> rows = {
+        {"flag clear asks nothing", false, {}, std::nullopt, {}, true, false},
+        {"Cancel keeps the window", true, {Answer::Cancel}, std::nullopt, {"Q:Confirm Quit"}, false, false},
+        {"No closes without saving", true, {Answer::No}, std::nullopt, {"Q:Confirm Quit"}, true, false},
+        {"Yes saves and closes", true, {Answer::Yes}, "list.hybrids", {"Q:Confirm Quit", "F:Save"}, true, true},
+        {"Yes, save dialog cancelled: stays open",
+         true, {Answer::Yes}, std::nullopt, {"Q:Confirm Quit", "F:Save"}, false, false},
+        {"Yes, save fails: stays open",
+         true, {Answer::Yes}, "no such folder/list.hybrids", {"Q:Confirm Quit", "F:Save", "M:"}, false, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.path);
+        TWorld w;
+        w.list.recaHybrids = {Ferrite};
+        w.list.SetHybridChanges(row.flag);
+        w.prompts.answers.assign(row.answers.begin(), row.answers.end());
+        if (row.saveName)
+            w.Choose(*row.saveName);
+
+        EXPECT_EQ(w.commands.FormCloseQuery(), row.mayClose);
+
+        std::vector<std::string> trace = w.Trace();
+        if (!trace.empty() && trace.back().starts_with("M:Error saving hybrids: "))
+            trace.back() = "M:";
+        EXPECT_EQ(trace, row.trace);
+        EXPECT_EQ(w.Read("list.hybrids") == FerriteFile, row.saved);
+        EXPECT_EQ(w.list.fHybridChanges, row.flag && !row.saved);
+    }
+}
+
+TEST(FileCommandsTest, SaveAsIntoReadOnlyFolderKeepsOldFileAndNextSaveTargetsTheSameName)
+{
+    TWorld w;
+    const QByteArray oldBytes = "{\"Hybrids\":[]}";
+    w.Write("ro/list.hybrids", oldBytes);
+    QFile::setPermissions(w.dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                            QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                        QFile::ReadOther | QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(w.Path("ro"), readOnly));
+    w.StartEdited();
+    w.Choose("ro/list.hybrids");
+    {
+        TUnprivileged nobody;
+        if (!nobody.ok)
+            GTEST_SKIP() << "cannot drop privileges to make the folder unwritable";
+        EXPECT_FALSE(w.commands.SaveHybridsFile(true));
+    }
+    ASSERT_EQ(w.Trace().size(), 2u);
+    EXPECT_THAT(w.Trace()[1], StartsWith("M:Error saving hybrids: "));
+    EXPECT_EQ(w.Read("ro/list.hybrids"), oldBytes);
+    EXPECT_TRUE(w.list.fHybridChanges);
+    EXPECT_EQ(w.list.FilePanelText(), "list.hybrids");
+
+    // With the folder writable again, Save goes to the chosen name without a dialog.
+    QFile::setPermissions(w.Path("ro"), readOnly | QFile::WriteOwner);
+    w.prompts.asked.clear();
+    EXPECT_TRUE(w.commands.SaveHybridsFile(false));
+    EXPECT_THAT(w.Trace(), IsEmpty());
+    EXPECT_EQ(w.Read("ro/list.hybrids"), FerriteFile);
+    EXPECT_FALSE(w.list.fHybridChanges);
+}
+
+TEST(FileCommandsTest, DialogRequests)
+{
+    const QStringList hybridsFirst = {"Quorrin Hybrids (*.hybrids)", "Comma Separated Values (*.csv *.txt)",
+                                      "All Files (*)"};
+    const QStringList csvFirst = {"Comma Separated Values (*.csv *.txt)", "Quorrin Hybrids (*.hybrids)",
+                                  "All Files (*)"};
+    struct Row {
+        const char *command;
+        std::function<void(TFileCommands &)> run;
+        FileDialogId dialog;
+        QString title;
+        QStringList filters;
+        QString selected;
+        QString suffix;
+        bool forSaving;
+    };
+    const std::vector<Row> rows = {
+        {"load", &TFileCommands::btnLoadClick, FileDialogId::Open, "Open File", hybridsFirst, "", "hybrids", false},
+        {"save", &TFileCommands::btnSaveClick, FileDialogId::Save, "", hybridsFirst, hybridsFirst[0], "hybrids", true},
+        {"save as", &TFileCommands::btnSaveAsClick, FileDialogId::Save, "", hybridsFirst, hybridsFirst[0], "hybrids",
+         true},
+        // An export typed without an extension must become a CSV file, not a .hybrids one.
+        {"export", &TFileCommands::btnExportClick, FileDialogId::Save, "", csvFirst, csvFirst[0], "csv", true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.command);
+        TWorld w;
+        w.list.recaHybrids = {Ferrite};
+        row.run(w.commands);
+        ASSERT_EQ(w.prompts.asked.size(), 1u);
+        const TRecordedPrompt &p = w.prompts.asked[0];
+        EXPECT_EQ(p.dialog, row.dialog);
+        EXPECT_EQ(p.request.title, row.title);
+        EXPECT_EQ(p.request.nameFilters, row.filters);
+        EXPECT_EQ(p.request.selectFilter, row.selected);
+        EXPECT_EQ(p.request.defaultSuffix, row.suffix);
+        EXPECT_EQ(p.request.forSaving, row.forSaving);
+    }
+}
+
+TEST(FileCommandsTest, ExportOfEmptyListOrToAnUncreatableFile)
+{
+    TWorld w;
+    w.commands.btnExportClick();
+    EXPECT_THAT(w.Trace(), ElementsAre("M:There are no hybrids to export"));
+    EXPECT_EQ(w.prompts.asked[0].caption, "Quorrin Hybrids");
+
+    TWorld failing;
+    failing.list.recaHybrids = {Ferrite};
+    failing.Choose("no such folder/out.csv");
+    failing.commands.btnExportClick();
+    ASSERT_EQ(failing.prompts.asked.size(), 2u);
+    EXPECT_EQ(failing.prompts.asked[1].icon, MessageIcon::Error);
+    EXPECT_THAT(failing.list.recaHybrids, ElementsAre(Ferrite));
+}
+
+TEST(FileCommandsTest, ImportLeavesFlagAndPanelAndEmptiesTheCurrentFile)
+{
+    for (const bool flag : {false, true}) {
+        SCOPED_TRACE(flag ? "flag set" : "flag clear");
+        TWorld w;
+        w.Write("list.csv", AzuriteCsv);
+        w.StartEdited();
+        w.list.SetHybridChanges(flag);
+        const std::string panel = w.list.FilePanelText();
+
+        EXPECT_TRUE(w.commands.ImportCsvFile(w.Path("list.csv")));
+        ASSERT_EQ(w.list.recaHybrids.size(), 1u);
+        EXPECT_EQ(w.list.recaHybrids[0].HybridID, 0);
+        EXPECT_EQ(w.list.fHybridChanges, flag);
+        EXPECT_EQ(w.list.FilePanelText(), panel);
+        EXPECT_EQ(w.list.sHybridsFile, "");
+        EXPECT_EQ(w.refreshes, 1);
+
+        // With no current file left, Save asks for a name.
+        w.commands.btnSaveClick();
+        EXPECT_THAT(w.Trace(), ElementsAre("F:Save"));
+    }
+}
+
+TEST(FileCommandsTest, ImportOfEmptyMissingOrUnreadableFile)
+{
+    TWorld w;
+    w.Write("empty.csv", "");
+    w.StartEdited();
+    w.commands.ImportCsvFile(w.Path("empty.csv"));
+    EXPECT_THAT(w.Trace(), ElementsAre("M:This file is empty"));
+    EXPECT_THAT(w.list.recaHybrids, IsEmpty());
+    EXPECT_EQ(w.list.sHybridsFile, "");
+    EXPECT_EQ(w.refreshes, 1);
+
+    TWorld missing;
+    missing.StartEdited();
+    missing.commands.ImportCsvFile(missing.Path("gone.csv"));
+    EXPECT_THAT(missing.list.recaHybrids, ElementsAre(Ferrite));
+    EXPECT_EQ(missing.list.sHybridsFile, missing.StdPath("old.hybrids"));
+    EXPECT_EQ(missing.refreshes, 0);
+
+    // An unreadable file: the list is emptied and rebuilt once, the error reported, and Load
+    // ends with the import.
+    TWorld locked;
+    locked.Write("locked.csv", AzuriteCsv);
+    QFile::setPermissions(locked.dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                 QFile::ExeGroup | QFile::ExeOther);
+    QFile::setPermissions(locked.Path("locked.csv"), QFile::WriteOwner);
+    locked.list.recaHybrids = {Ferrite};
+    locked.list.sHybridsFile = locked.StdPath("old.hybrids");
+    locked.Choose("locked.csv");
+    {
+        TUnprivileged nobody;
+        if (!nobody.ok)
+            GTEST_SKIP() << "cannot drop privileges to make the file unreadable";
+        locked.commands.btnLoadClick();
+    }
+    ASSERT_EQ(locked.prompts.asked.size(), 2u);
+    EXPECT_EQ(locked.prompts.asked[1].icon, MessageIcon::Error);
+    EXPECT_EQ(locked.prompts.asked[1].caption, "Quorrin Hybrids");
+    EXPECT_THAT(locked.list.recaHybrids, IsEmpty());
+    EXPECT_EQ(locked.list.sHybridsFile, "");
+    EXPECT_EQ(locked.refreshes, 1);
+}
+
+TEST(FileCommandsTest, ErrorReportAddsFullStopAfterCharactersSortingAfterDot)
+{
+    const struct {
+        const char *text;
+        const char *shown;
+    } rows[] = {
+        {"Disk full", "Disk full."}, {"x", "x."}, {"Error 5", "Error 5."}, {"path/", "path/."},
+        {"Stop!", "Stop!"},          {"Done.", "Done."}, {"(none)", "(none)"}, {"", ""},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.text);
+        test::TScriptedPrompts prompts;
+        ShowErrorReport(prompts, QString::fromUtf8(row.text));
+        ASSERT_EQ(prompts.asked.size(), 1u);
+        EXPECT_EQ(prompts.asked[0].text, QString::fromUtf8(row.shown));
+        EXPECT_EQ(prompts.asked[0].caption, "Quorrin Hybrids");
+        EXPECT_EQ(prompts.asked[0].icon, MessageIcon::Error);
+    }
+}
+
+} // namespace
+} // namespace qrn
