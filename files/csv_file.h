@@ -23,4 +23,7 @@ QStringList SplitCsvLine(QStringView line);
 // The entries that the lines make, in order; lines that make none are skipped.
 THybridDataArray ImportCsvLines(const QStringList &lines);
 
+// ImportCsvLines(ReadCsvLines(bytes)) in one pass, without a string per line or field.
+THybridDataArray ImportCsvText(const QByteArray &bytes);
+
 } // namespace qrn

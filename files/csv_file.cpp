@@ -1,0 +1,296 @@
+#include "files/csv_file.h"
+
+#include <QStringDecoder>
+
+#include <charconv>
+#include <cstring>
+#include <string>
+#include <type_traits>
+
+#include "model/integer_rule.h"
+#include "model/scoring.h"
+
+namespace qrn {
+
+namespace {
+
+constexpr char CsvHeader[] = "Hybrid,CY,Con,Den,Mal,Rea,Res\r\n";
+
+// Lines and fields are cut the same way on bytes (a plain ASCII text, the common case, needs no
+// decoding) and on UTF-16 text; Ch is char or char16_t.
+template <class Ch>
+constexpr bool IsBlank(Ch c)
+{
+    const auto u = static_cast<std::make_unsigned_t<Ch>>(c);
+    return u >= 1 && u <= 32;
+}
+
+template <class Ch, class Fn>
+void ForEachLine(const Ch *p, const Ch *end, Fn &&line)
+{
+    while (p != end) {
+        const Ch *begin = p;
+        while (p != end && *p != '\r' && *p != '\n')
+            ++p;
+        line(begin, p);
+        if (p == end)
+            return;
+        p += (*p == '\r' && p + 1 != end && p[1] == '\n') ? 2 : 1;
+    }
+}
+
+// Calls field(begin, end, quoted) for each field; a quoted field's range lies inside its quotes
+// and still holds its doubled quotes. Stops early when field returns false.
+template <class Ch, class Fn>
+void ForEachField(const Ch *p, const Ch *end, Fn &&field)
+{
+    while (p != end && IsBlank(*p))
+        ++p;
+    while (p != end) {
+        const Ch *begin;
+        const Ch *stop;
+        const bool quoted = *p == '"';
+        if (quoted) {
+            begin = ++p;
+            for (;;) {
+                if (p == end) { // an unclosed quote runs to the end of the line
+                    stop = p;
+                    break;
+                }
+                if (*p == '"') {
+                    if (p + 1 != end && p[1] == '"') {
+                        p += 2;
+                        continue;
+                    }
+                    stop = p++;
+                    break;
+                }
+                ++p;
+            }
+        } else {
+            begin = p;
+            while (p != end && *p != ',' && !IsBlank(*p))
+                ++p;
+            stop = p;
+        }
+        if (!field(begin, stop, quoted))
+            return;
+        while (p != end && IsBlank(*p))
+            ++p;
+        if (p == end)
+            return;
+        if (*p == ',') {
+            const bool lastCharacter = p + 1 == end;
+            ++p;
+            while (p != end && IsBlank(*p))
+                ++p;
+            if (lastCharacter) {
+                field(p, p, false);
+                return;
+            }
+        }
+    }
+}
+
+// The field's text in ASCII (doubled quotes of a quoted field made single), or false when it
+// holds anything else; such a field is neither a kind name nor an integer.
+template <class Ch>
+bool FieldToAscii(const Ch *p, const Ch *end, bool quoted, std::string &out)
+{
+    out.clear();
+    for (; p != end; ++p) {
+        const auto u = static_cast<std::make_unsigned_t<Ch>>(*p);
+        if (u > 127)
+            return false;
+        out.push_back(static_cast<char>(u));
+        if (quoted && u == '"')
+            ++p; // the pair's second quote; a quoted range always holds whole pairs
+    }
+    return true;
+}
+
+bool IsHeaderName(std::string_view name)
+{
+    constexpr std::string_view header = "HYBRID";
+    if (name.size() != header.size())
+        return false;
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        const char c = name[i];
+        if ((c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c) != header[i])
+            return false;
+    }
+    return true;
+}
+
+template <class Ch>
+void ImportLine(const Ch *begin, const Ch *end, std::string &scratch, THybridDataArray &out)
+{
+    struct Field {
+        const Ch *begin, *end;
+        bool quoted;
+    } fields[7];
+    int count = 0;
+    ForEachField(begin, end, [&](const Ch *b, const Ch *e, bool quoted) {
+        fields[count++] = {b, e, quoted};
+        return count < 7; // fields after the seventh are not used
+    });
+    if (count < 7 || !FieldToAscii(fields[0].begin, fields[0].end, fields[0].quoted, scratch) ||
+        IsHeaderName(scratch))
+        return;
+    const std::int32_t kind = FindHybridType(scratch);
+    if (kind < 0)
+        return;
+    THybridData h;
+    h.HybridID = kind;
+    for (int a = 0; a < AspectCount; ++a) {
+        const Field &f = fields[2 + a];
+        const std::int32_t fallback = AspectMin(kind, a);
+        AspectAt(h.Aspects, a) =
+            FieldToAscii(f.begin, f.end, f.quoted, scratch) ? StrToIntDef(scratch, fallback) : fallback;
+    }
+    h.CY = ComputeCY(h);
+    CheckHybridBounds(h);
+    out.push_back(h);
+}
+
+enum class TMark { None, Utf8, Utf16LE, Utf16BE };
+
+TMark DetectMark(QByteArrayView bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return TMark::Utf8;
+    if (bytes.startsWith("\xFF\xFE"))
+        return TMark::Utf16LE;
+    if (bytes.startsWith("\xFE\xFF"))
+        return TMark::Utf16BE;
+    return TMark::None;
+}
+
+// The text of the file up to its first NUL, without the mark. Single-byte texts that are plain
+// ASCII are returned as bytes in ascii, since every 8-bit encoding and UTF-8 read them alike.
+struct TCsvText {
+    QString text;
+    QByteArrayView ascii;
+    bool isAscii = false;
+};
+
+bool IsAscii(QByteArrayView bytes)
+{
+    unsigned char any = 0;
+    for (const char c : bytes)
+        any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
+
+TCsvText DecodeCsvText(QByteArrayView bytes)
+{
+    const TMark mark = DetectMark(bytes);
+    TCsvText result;
+    const auto flags = QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
+    if (mark == TMark::Utf16LE || mark == TMark::Utf16BE) {
+        QStringDecoder decoder(mark == TMark::Utf16LE ? QStringConverter::Utf16LE : QStringConverter::Utf16BE, flags);
+        result.text = decoder.decode(bytes.sliced(2));
+        const qsizetype nul = result.text.indexOf(QChar(0));
+        if (nul >= 0)
+            result.text.truncate(nul);
+        return result;
+    }
+    if (mark == TMark::Utf8)
+        bytes = bytes.sliced(3);
+    if (const void *nul = std::memchr(bytes.data(), 0, size_t(bytes.size())))
+        bytes = bytes.first(static_cast<const char *>(nul) - bytes.data());
+    if (IsAscii(bytes)) {
+        result.ascii = bytes;
+        result.isAscii = true;
+        return result;
+    }
+    QStringDecoder decoder(mark == TMark::Utf8 ? QStringConverter::Utf8 : QStringConverter::System, flags);
+    result.text = decoder.decode(bytes);
+    return result;
+}
+
+template <class Fn>
+void WithCsvText(const TCsvText &text, Fn &&fn)
+{
+    if (text.isAscii)
+        fn(text.ascii.data(), text.ascii.data() + text.ascii.size());
+    else
+        fn(QStringView(text.text).utf16(), QStringView(text.text).utf16() + text.text.size());
+}
+
+} // namespace
+
+QByteArray WriteCsvText(const THybridDataArray &hybrids)
+{
+    constexpr std::size_t maxLine = 11 + 6 * 12 + 2; // name or number, six ",number", CR LF
+    QByteArray text(qsizetype(sizeof(CsvHeader) - 1 + hybrids.size() * maxLine), Qt::Uninitialized);
+    char *out = text.data();
+    std::memcpy(out, CsvHeader, sizeof(CsvHeader) - 1);
+    out += sizeof(CsvHeader) - 1;
+    for (const THybridData &h : hybrids) {
+        if (IsKnownKind(h.HybridID)) {
+            const std::string_view name = HybridNames[h.HybridID];
+            std::memcpy(out, name.data(), name.size());
+            out += name.size();
+        } else {
+            // No name to give; the number keeps the line readable and an import skips it.
+            out = std::to_chars(out, out + 11, h.HybridID).ptr;
+        }
+        for (const std::int32_t value : {h.CY, h.Aspects.Con, h.Aspects.Den, h.Aspects.Mal, h.Aspects.Rea, h.Aspects.Res}) {
+            *out++ = ',';
+            out = std::to_chars(out, out + 11, value).ptr;
+        }
+        *out++ = '\r';
+        *out++ = '\n';
+    }
+    text.truncate(out - text.constData());
+    return text;
+}
+
+QStringList ReadCsvLines(const QByteArray &bytes)
+{
+    QStringList lines;
+    WithCsvText(DecodeCsvText(bytes), [&](const auto *begin, const auto *end) {
+        ForEachLine(begin, end, [&](const auto *b, const auto *e) {
+            if constexpr (std::is_same_v<std::remove_cvref_t<decltype(*b)>, char>)
+                lines.append(QString::fromLatin1(b, e - b));
+            else
+                lines.append(QString(reinterpret_cast<const QChar *>(b), e - b));
+        });
+    });
+    return lines;
+}
+
+QStringList SplitCsvLine(QStringView line)
+{
+    QStringList fields;
+    ForEachField(line.utf16(), line.utf16() + line.size(), [&](const char16_t *b, const char16_t *e, bool quoted) {
+        QString field(reinterpret_cast<const QChar *>(b), e - b);
+        if (quoted)
+            field.replace(QLatin1String("\"\""), QLatin1String("\""));
+        fields.append(std::move(field));
+        return true;
+    });
+    return fields;
+}
+
+THybridDataArray ImportCsvLines(const QStringList &lines)
+{
+    THybridDataArray hybrids;
+    std::string scratch;
+    for (const QString &line : lines)
+        ImportLine(QStringView(line).utf16(), QStringView(line).utf16() + line.size(), scratch, hybrids);
+    return hybrids;
+}
+
+THybridDataArray ImportCsvText(const QByteArray &bytes)
+{
+    THybridDataArray hybrids;
+    std::string scratch;
+    WithCsvText(DecodeCsvText(bytes), [&](const auto *begin, const auto *end) {
+        ForEachLine(begin, end, [&](const auto *b, const auto *e) { ImportLine(b, e, scratch, hybrids); });
+    });
+    return hybrids;
+}
+
+} // namespace qrn
