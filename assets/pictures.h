@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QString>
 
 namespace qrn {
 
@@ -20,8 +21,12 @@ int PictureSize(PictureList list);
 // Cached; an index outside the list gives a null pixmap.
 QPixmap Picture(PictureList list, int index, qreal devicePixelRatio = 1.0);
 
+// The resource path of a picture's SVG source; empty for an index outside the list.
+QString PicturePath(PictureList list, int index);
+
 // The application icon at 16, 32, 48 and 64 pixels.
 QIcon ApplicationIcon();
+inline constexpr int ApplicationIconSizes[] = {16, 32, 48, 64};
 
 // The 750 x 750 paper texture tiled behind both windows.
 const QPixmap &BackgroundPicture();
