@@ -1,0 +1,108 @@
+#pragma once
+// The blender window: two input slots filled by drag and drop, the blended output beside them,
+// and the output's drag back into the list or into an input slot.
+
+#include <QHash>
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <functional>
+
+#include "model/blender.h"
+
+class QDrag;
+class QDropEvent;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QAction;
+class QToolButton;
+
+namespace qrn {
+
+class TShapeWidget;
+class TUserPrompts;
+
+// The instruction text beside the output, its lines joined by CR LF.
+extern const QString BlenderInstructionText;
+
+class TfrmBlender : public QWidget {
+    Q_OBJECT
+public:
+    // A hidden tool window of mainWindow: no task-bar button of its own, above the main
+    // window, and hidden with it when it is minimised.
+    TfrmBlender(TUserPrompts &prompts, QWidget *mainWindow);
+    ~TfrmBlender() override;
+
+    // The blend result; empty (HybridID -1) while the inputs cannot be blended.
+    const THybridData &OutputHybrid() const { return m_state.OutputHybrid; }
+    // Shows the window, or brings it to the front when it is already shown.
+    void ShowAndRaise();
+
+    const TBlenderState &state() const { return m_state; }
+
+    // Runs a drag started from the output. The default is QDrag::exec; tests replace it,
+    // since a real drag needs a live pointer.
+    using TDragRunner = std::function<void(QDrag &)>;
+    void SetDragRunner(TDragRunner runner);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // The controls of one slot; index 0 and 1 are the inputs, 2 the output.
+    struct TSlotControls {
+        TShapeWidget *shape = nullptr;
+        QLabel *picture = nullptr;
+        QLabel *quantity = nullptr;
+        QGroupBox *box = nullptr;
+        std::array<QLabel *, AspectCount> aspectLabels{};
+        std::array<TShapeWidget *, AspectCount> valueBars{};
+        std::array<TShapeWidget *, AspectCount> minDots{};
+        std::array<TShapeWidget *, AspectCount> maxDots{};
+    };
+    // What a control does when a drag passes over it.
+    enum class TDropRole { Refuse, Input1, Input2, Output };
+
+    void BuildLayout();
+    TSlotControls BuildSlot(int slot);
+    void SetDropRole(QWidget *control, TDropRole role);
+
+    void FormCreate();
+    void ClearInputs();
+    void ClearOutput();
+    void Blend();
+    void ShowInput(int n);
+    void ShowSlot(int slot, const THybridData &hybrid);
+    void ShowSlotEmpty(int slot);
+    void ShowBlendMessage();
+    void RepaintSlot(int slot);
+
+    void btnClearClick();
+    void mnuAdjustQtyClick();
+    void InputDragOver(int n, QDragMoveEvent *event);
+    void InputDragDrop(int n, QDropEvent *event);
+    void HighlightInput(int n);
+    bool OutputMouseEvent(QWidget *control, QEvent *event);
+    void StartOutputDrag(QWidget *source);
+
+    TUserPrompts &m_prompts;
+    TBlenderState m_state;
+    std::array<TSlotControls, 3> m_slots;
+    QHash<QObject *, TDropRole> m_dropRoles;
+    QLabel *m_lblError = nullptr;
+    QToolButton *m_btnClear = nullptr;
+    QToolButton *m_btnClose = nullptr;
+    QMenu *m_mnuBlender = nullptr;
+    QAction *m_mnuAdjustQty = nullptr;
+    int m_menuSlot = 1;
+    QPoint m_outputPressPos;
+    bool m_outputPressed = false;
+    TDragRunner m_dragRunner;
+};
+
+} // namespace qrn
