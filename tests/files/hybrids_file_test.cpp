@@ -1,0 +1,168 @@
+#include "files/hybrids_file.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+namespace qrn {
+namespace {
+
+const std::string FerriteEntry =
+    R"({"HybridID":5,"CY":233,"Quantity":120,"Status":1,"Aspects":{"Con":700,"Den":300,"Mal":600,"Rea":50,"Res":40}})";
+
+THybridData Ferrite()
+{
+    return {5, 233, {700, 300, 600, 50, 40}, 120, 1};
+}
+
+std::string Doc(const std::string &entries) { return R"({"Hybrids":[)" + entries + "]}"; }
+
+// One entry with CY replaced by the given JSON value; Ferrite otherwise.
+std::string WithCY(const std::string &value)
+{
+    return Doc(R"({"HybridID":5,"CY":)" + value +
+               R"(,"Quantity":120,"Status":1,"Aspects":{"Con":700,"Den":300,"Mal":600,"Rea":50,"Res":40}})");
+}
+
+TEST(HybridsFileWrite, GivesTheExactBytes)
+{
+    EXPECT_EQ(WriteHybridsText({}), QByteArray("{\"Hybrids\":[]}"));
+    const QByteArray one = WriteHybridsText({Ferrite()});
+    EXPECT_EQ(one.size(), 123);
+    EXPECT_EQ(one.toStdString(), Doc(FerriteEntry));
+    EXPECT_EQ(WriteHybridsText({Ferrite(), Ferrite()}).toStdString(), Doc(FerriteEntry + "," + FerriteEntry));
+}
+
+TEST(HybridsFileWrite, RoundTripKeepsOddValuesUnchanged)
+{
+    const THybridDataArray odd = {
+        {0, 999, {0, 0, 0, 0, 0}, -5, 3},                                        // stale CY, negative quantity
+        {8, INT32_MIN, {INT32_MAX, INT32_MIN, -1, 1000000, 7}, INT32_MAX, 2},     // extremes
+        Ferrite(),
+    };
+    const QByteArray text = WriteHybridsText(odd);
+    EXPECT_EQ(ReadHybridsText(text.toStdString()), odd);
+    EXPECT_NE(text.indexOf("-2147483648"), -1);
+}
+
+struct ReadCase {
+    const char *name;
+    std::string text;
+    std::optional<THybridDataArray> expected;
+};
+
+void PrintTo(const ReadCase &c, std::ostream *os) { *os << c.name; }
+
+class HybridsFileRead : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(HybridsFileRead, AcceptsOrRefuses)
+{
+    const ReadCase &c = GetParam();
+    EXPECT_EQ(ReadHybridsText(c.text), c.expected) << c.name;
+}
+
+THybridData FerriteCY(std::int32_t cy)
+{
+    THybridData h = Ferrite();
+    h.CY = cy;
+    return h;
+}
+
+const std::optional<THybridDataArray> Refused = std::nullopt;
+const THybridDataArray None = {};
+
+std::string Indented()
+{
+    std::string s = "{\r\n\t\"Hybrids\" : [\r\n\t\t" + FerriteEntry + "\r\n\t]\r\n}\r\n";
+    return s;
+}
+
+std::string WithControlBytes()
+{
+    // Every byte 1..31 and NUL between tokens; a string keeping an escaped quote and backslash.
+    std::string ws;
+    for (int b = 0; b <= 32; ++b)
+        ws.push_back(static_cast<char>(b));
+    return ws + "{" + ws + R"("Note\"\\":"x y",)" + ws + R"("Hybrids")" + ws + ":" + ws + "[" + ws + FerriteEntry +
+           ws + "]" + ws + "}" + ws;
+}
+
+std::string Nested(int depth) { return R"({"Hybrids":)" + std::string(depth, '[') + std::string(depth, ']') + "}"; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, HybridsFileRead,
+    ::testing::Values(
+        ReadCase{"compact", Doc(FerriteEntry), THybridDataArray{Ferrite()}},
+        ReadCase{"empty list", Doc(""), None},
+        ReadCase{"indented with CR LF and tabs", Indented(), THybridDataArray{Ferrite()}},
+        ReadCase{"with the UTF-8 mark", "\xEF\xBB\xBF" + Doc(FerriteEntry), THybridDataArray{Ferrite()}},
+        ReadCase{"mark and indented", "\xEF\xBB\xBF" + Indented(), THybridDataArray{Ferrite()}},
+        ReadCase{"control bytes as whitespace", WithControlBytes(), THybridDataArray{Ferrite()}},
+        ReadCase{"zero bytes", "", Refused},
+        ReadCase{"the mark alone", "\xEF\xBB\xBF", Refused},
+        ReadCase{"blanks alone", " \r\n", Refused},
+        ReadCase{"UTF-16 mark", "\xFF\xFE{}", Refused},
+        ReadCase{"root is a list", "[" + Doc("") + "]", Refused},
+        ReadCase{"no Hybrids", R"({"Other":[]})", Refused},
+        ReadCase{"lower-case hybrids", R"({"hybrids":[]})", Refused},
+        ReadCase{"Hybrids is 7", R"({"Hybrids":7})", None},
+        ReadCase{"Hybrids is a string", R"({"Hybrids":"x"})", None},
+        ReadCase{"Hybrids is null", R"({"Hybrids":null})", None},
+        ReadCase{"Hybrids is {}", R"({"Hybrids":{}})", None},
+        ReadCase{"Hybrids is an object with members", R"({"Hybrids":{"a":1}})", Refused},
+        ReadCase{"other root members ignored", R"({"x":{"y":[1,true]},"Hybrids":[)" + FerriteEntry + "],\"z\":0}",
+                 THybridDataArray{Ferrite()}},
+        ReadCase{"not JSON", "{\"Hybrids\":[}", Refused},
+        ReadCase{"text after the root", Doc("") + "x", Refused},
+        ReadCase{"missing Quantity",
+                 Doc(R"({"HybridID":5,"CY":233,"Status":1,"Aspects":{"Con":700,"Den":300,"Mal":600,"Rea":50,"Res":40}})"),
+                 THybridDataArray{{5, 233, {700, 300, 600, 50, 40}, 0, 1}}},
+        ReadCase{"missing everything but Aspects", Doc(R"({"Aspects":{"Res":9,"Extra":"x"}})"),
+                 THybridDataArray{{0, 0, {0, 0, 0, 0, 9}, 0, 0}}},
+        ReadCase{"CY as a string", WithCY("\"233\""), Refused},
+        ReadCase{"CY as true", WithCY("true"), Refused},
+        ReadCase{"CY as null", WithCY("null"), Refused},
+        ReadCase{"CY as a list", WithCY("[233]"), Refused},
+        ReadCase{"CY 232.9", WithCY("232.9"), THybridDataArray{FerriteCY(232)}},
+        ReadCase{"CY -232.9", WithCY("-232.9"), THybridDataArray{FerriteCY(-232)}},
+        ReadCase{"CY -0.5", WithCY("-0.5"), THybridDataArray{FerriteCY(0)}},
+        ReadCase{"CY 2.33e2", WithCY("2.33e2"), THybridDataArray{FerriteCY(233)}},
+        ReadCase{"CY 4294967297", WithCY("4294967297"), THybridDataArray{FerriteCY(1)}},
+        ReadCase{"CY -4294967297", WithCY("-4294967297"), THybridDataArray{FerriteCY(-1)}},
+        ReadCase{"CY 2147483648", WithCY("2147483648"), THybridDataArray{FerriteCY(INT32_MIN)}},
+        ReadCase{"CY uint64 max", WithCY("18446744073709551615"), THybridDataArray{FerriteCY(-1)}},
+        ReadCase{"CY int64 min", WithCY("-9223372036854775808"), THybridDataArray{FerriteCY(0)}},
+        // From 2^63 on a double is reduced modulo 2^32 exactly: 9.3e18 = 2165324985 * 2^32 + 4213309440.
+        ReadCase{"CY 9.3e18", WithCY("9.3e18"), THybridDataArray{FerriteCY(-81657856)}},
+        ReadCase{"CY -9.3e18", WithCY("-9.3e18"), THybridDataArray{FerriteCY(81657856)}},
+        ReadCase{"CY 1e30", WithCY("1e30"), THybridDataArray{FerriteCY(0)}},
+        ReadCase{"CY -1e300", WithCY("-1e300"), THybridDataArray{FerriteCY(0)}},
+        ReadCase{"CY 4294967301.75", WithCY("4294967301.75"), THybridDataArray{FerriteCY(5)}},
+        ReadCase{"integer beyond 64 bits", WithCY("18446744073709551616"), Refused},
+        ReadCase{"number beyond double", WithCY("1e400"), Refused},
+        ReadCase{"missing Aspects", Doc(R"({"HybridID":5,"CY":233})"), Refused},
+        ReadCase{"Aspects a list", Doc(R"({"HybridID":5,"Aspects":[]})"), Refused},
+        ReadCase{"Aspects a number", Doc(R"({"HybridID":5,"Aspects":1})"), Refused},
+        ReadCase{"empty Aspects", Doc(R"({"HybridID":5,"CY":233,"Aspects":{}})"),
+                 THybridDataArray{{5, 233, {0, 0, 0, 0, 0}, 0, 0}}},
+        ReadCase{"aspect as a string", Doc(R"({"Aspects":{"Con":"1"}})"), Refused},
+        ReadCase{"entry not an object", Doc("5"), Refused},
+        ReadCase{"malformed second entry", Doc(FerriteEntry + ",{\"HybridID\":5}"), Refused},
+        ReadCase{"HybridID 9", Doc(R"({"HybridID":9,"Aspects":{}})"), Refused},
+        ReadCase{"HybridID -1", Doc(R"({"HybridID":-1,"Aspects":{}})"), Refused},
+        ReadCase{"HybridID 8", Doc(R"({"HybridID":8,"Aspects":{}})"), THybridDataArray{{8, 0, {}, 0, 0}}},
+        ReadCase{"Status 4", Doc(R"({"Status":4,"Aspects":{}})"), Refused},
+        ReadCase{"Status -1", Doc(R"({"Status":-1,"Aspects":{}})"), Refused},
+        ReadCase{"Status 3", Doc(R"({"Status":3,"Aspects":{}})"), THybridDataArray{{0, 0, {}, 0, 3}}},
+        ReadCase{"duplicate names take the first",
+                 Doc(R"({"CY":1,"CY":"x","Aspects":{"Con":2,"Con":3},"Aspects":5})"),
+                 THybridDataArray{{0, 1, {2, 0, 0, 0, 0}, 0, 0}}},
+        ReadCase{"duplicate Hybrids takes the first", R"({"Hybrids":[],"Hybrids":[)" + FerriteEntry + "]}", None},
+        ReadCase{"member names are exact", Doc(R"({"cy":"x","Aspects":{"con":"x"}})"), THybridDataArray{{}}},
+        ReadCase{"10000 nested brackets", Nested(10000), Refused},
+        ReadCase{"unterminated string", R"({"Hybrids":[],"a":"x)", Refused},
+        ReadCase{"invalid UTF-8 in a string", "{\"Hybrids\":[],\"a\":\"\xFF\"}", Refused}));
+
+} // namespace
+} // namespace qrn
