@@ -1,0 +1,164 @@
+#include "files/csv_file.h"
+
+#include <gtest/gtest.h>
+
+#include "model/scoring.h"
+
+namespace qrn {
+namespace {
+
+TEST(CsvExport, GivesHeaderAndEntriesInListOrder)
+{
+    const THybridDataArray list = {{5, 233, {700, 300, 600, 50, 40}, 120, 1}, NewHybridData(0),
+                                   {1, -7, {-1, 2147483647, -2147483648, 0, 5}, 0, 0}};
+    EXPECT_EQ(WriteCsvText(list), QByteArray("Hybrid,CY,Con,Den,Mal,Rea,Res\r\n"
+                                             "Ferrite,233,700,300,600,50,40\r\n"
+                                             "Azurite,0,260,613,531,16,0\r\n"
+                                             "Basalt,-7,-1,2147483647,-2147483648,0,5\r\n"));
+    EXPECT_EQ(WriteCsvText({}), QByteArray("Hybrid,CY,Con,Den,Mal,Rea,Res\r\n"));
+}
+
+TEST(CsvExport, AnUnknownKindIsWrittenAsItsNumberAndSkippedOnImport)
+{
+    const QByteArray text = WriteCsvText({{12, 0, {1, 2, 3, 4, 5}, 0, 0}});
+    EXPECT_EQ(text, QByteArray("Hybrid,CY,Con,Den,Mal,Rea,Res\r\n12,0,1,2,3,4,5\r\n"));
+    EXPECT_TRUE(ImportCsvText(text).empty());
+}
+
+struct SplitCase {
+    QString line;
+    QStringList fields;
+};
+
+TEST(CsvSplit, FollowsTheSplittingRule)
+{
+    const QStringList seven = {"Ferrite", "233", "700", "300", "600", "50", "40"};
+    const SplitCase cases[] = {
+        {"Ferrite,233,700,300,600,50,40", seven},
+        {"Ferrite, 233 , 700,300,600,50,40", seven},
+        {"Ferrite 233 700 300 600 50 40", seven},
+        {"Ferrite\t233\t700\t300\t600\t50\t40", seven},
+        {"  \x01\x1F Ferrite,233,700,300,600,50,40  ", seven},
+        {"Ferrite,233,700,300,600,50,", {"Ferrite", "233", "700", "300", "600", "50", ""}},
+        {"Ferrite,233,700,300,600,50, ", {"Ferrite", "233", "700", "300", "600", "50"}},
+        {"a,,b", {"a", "", "b"}},
+        {",a", {"", "a"}},
+        {",", {"", ""}},
+        {"Black Ferrite,1,2,3,4,5,6", {"Black", "Ferrite", "1", "2", "3", "4", "5", "6"}},
+        {"\"Ferrite\",1,2,3,4,5,6", {"Ferrite", "1", "2", "3", "4", "5", "6"}},
+        {"\"a, b\"\"c\",d", {"a, b\"c", "d"}},
+        {"a,\"\",b", {"a", "", "b"}},
+        {"\"ab\"cd,e", {"ab", "cd", "e"}},
+        {"\"open, to the end", {"open, to the end"}},
+        {"\"x\"\"", {"x\""}},
+        {"", {}},
+        {" \t ", {}},
+    };
+    for (const SplitCase &c : cases)
+        EXPECT_EQ(SplitCsvLine(c.line), c.fields) << c.line.toStdString();
+}
+
+struct LinesCase {
+    const char *name;
+    QByteArray bytes;
+    QStringList lines;
+};
+
+QByteArray Utf16(const QString &text, bool littleEndian)
+{
+    QByteArray out = littleEndian ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+    for (const QChar c : text) {
+        const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
+        out.append(littleEndian ? lo : hi).append(littleEndian ? hi : lo);
+    }
+    return out;
+}
+
+TEST(CsvLines, CutsAtEveryBreakAndEndsAtNul)
+{
+    const LinesCase cases[] = {
+        {"CR LF", "a\r\nb\r\n", {"a", "b"}},
+        {"lone CR", "a\rb\r", {"a", "b"}},
+        {"lone LF", "a\nb", {"a", "b"}},
+        {"mixed, LF CR is two breaks", "a\n\rb\r\n\nc", {"a", "", "b", "", "c"}},
+        {"empty line between breaks", "a\r\n\r\nb\r\n", {"a", "", "b"}},
+        {"one break", "\r\n", {""}},
+        {"zero bytes", "", {}},
+        {"mark alone", "\xEF\xBB\xBF", {}},
+        {"UTF-16 mark alone", "\xFF\xFE", {}},
+        {"NUL ends the text", QByteArray("a\r\nb\0c\r\nd", 9), {"a", "b"}},
+        {"NUL first", QByteArray("\0a", 2), {}},
+        {"UTF-8 mark", "\xEF\xBB\xBF" "a,\xC3\xA9\r\n", {QString::fromUtf8("a,\xC3\xA9")}},
+        {"second mark is text", "\xEF\xBB\xBF\xEF\xBB\xBF" "a", {QString(QChar(0xFEFF)) + "a"}},
+        {"UTF-16 LE", Utf16(QString::fromUtf8("x\xC3\xA9\r\ny\0z", 8), true), {QString::fromUtf8("x\xC3\xA9"), "y"}},
+        {"UTF-16 BE", Utf16("x\r\ny", false), {"x", "y"}},
+        {"UTF-8 without a mark", "\xC3\xA9", {QString::fromUtf8("\xC3\xA9")}},
+    };
+    for (const LinesCase &c : cases)
+        EXPECT_EQ(ReadCsvLines(c.bytes), c.lines) << c.name;
+}
+
+THybridData Imported(std::int32_t kind, TAspect aspects)
+{
+    THybridData h;
+    h.HybridID = kind;
+    h.Aspects = aspects;
+    h.CY = ComputeCY(h);
+    CheckHybridBounds(h);
+    return h;
+}
+
+TEST(CsvImport, ReadsKindsAndAspectsWithDefaultsAndSkips)
+{
+    const QString text = "Hybrid,CY,Con,Den,Mal,Rea,Res\r\n"
+                         "hYbRiD,1,2,3,4,5,6\r\n"            // header in any case
+                         "ferrite,0,700,300,600,50,40\r\n"   // kind in any case
+                         "Ferrite,0,abc,,600,50,40\r\n"      // defaults: the kind's minimums
+                         "Ferrite,0,700,300,600,50\r\n"      // six fields
+                         "Unobtainium,0,1,2,3,4,5\r\n"       // no such kind
+                         "\r\n"
+                         "Azurite,999,$FFFFFFFF, +5,\" 7\",0x10,x1F,extra\r\n"
+                         "Bismuth,9,1,2,3,4,\r\n";           // empty last field: default
+    // " +5" loses its blank to the split, so Den reads "+5"; the quoted " 7" keeps its leading space.
+    const THybridDataArray want = {
+        Imported(5, {700, 300, 600, 50, 40}),
+        Imported(5, {613, 260, 600, 50, 40}),
+        Imported(0, {-1, 5, 7, 16, 31}),
+        Imported(2, {1, 2, 3, 4, 0}),
+    };
+    EXPECT_EQ(ImportCsvLines(ReadCsvLines(text.toUtf8())), want);
+    EXPECT_EQ(ImportCsvText(text.toUtf8()), want);
+    EXPECT_EQ(want[0].Status, hsSpawned);
+    EXPECT_EQ(want[3].Status, hsSpawnedInvalid); // aspects below the kind's bounds
+}
+
+TEST(CsvImport, EveryEncodingGivesTheSameEntries)
+{
+    const QString text = QString::fromUtf8("Hybrid,CY,Con,Den,Mal,Rea,Res\r\nFerrite,233,700,300,600,50,40\r\n"
+                                           "Basalt,0,9,270,600,10,700\r\n\xC3\xA9,1,2,3,4,5,6\r\n");
+    const THybridDataArray plain = ImportCsvText(text.toUtf8());
+    ASSERT_EQ(plain.size(), 2u);
+    const QByteArray encodings[] = {"\xEF\xBB\xBF" + text.toUtf8(), Utf16(text, true), Utf16(text, false)};
+    for (const QByteArray &bytes : encodings) {
+        EXPECT_EQ(ImportCsvText(bytes), plain);
+        EXPECT_EQ(ImportCsvLines(ReadCsvLines(bytes)), plain);
+    }
+}
+
+TEST(CsvImport, ExportThenImportKeepsKindsAndAspects)
+{
+    const THybridDataArray list = {{5, 1, {700, 300, 600, 50, 40}, 120, 1}, {3, 0, {2000, 0, 0, 0, 0}, -4, 3}};
+    const THybridDataArray back = ImportCsvText(WriteCsvText(list));
+    ASSERT_EQ(back.size(), list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(back[i].HybridID, list[i].HybridID);
+        EXPECT_EQ(back[i].Aspects, list[i].Aspects);
+        EXPECT_EQ(back[i].Quantity, 0);
+        EXPECT_EQ(back[i].CY, ComputeCY(list[i]));
+    }
+    EXPECT_EQ(back[0].Status, hsSpawned);
+    EXPECT_EQ(back[1].Status, hsSpawnedInvalid);
+}
+
+} // namespace
+} // namespace qrn
