@@ -121,11 +121,10 @@ bool TFileCommands::ImportCsvFile(const QString &path)
         ShowErrorReport(m_prompts, read.error);
         return false;
     }
-    const QStringList lines = ReadCsvLines(*read.bytes);
-    if (lines.isEmpty())
+    m_document.recaHybrids = ImportCsvText(*read.bytes);
+    // Only a list that came out empty needs the slower look at whether the text had lines.
+    if (m_document.recaHybrids.empty() && ReadCsvLines(*read.bytes).isEmpty())
         m_prompts.ShowMessage(QStringLiteral("This file is empty"), Title(), MessageIcon::None);
-    else
-        m_document.recaHybrids = ImportCsvLines(lines);
     RefreshHybridGrid();
     return true;
 }

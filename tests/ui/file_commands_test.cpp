@@ -484,14 +484,27 @@ TEST(FileCommandsTest, ImportLeavesFlagAndPanelAndEmptiesTheCurrentFile)
 
 TEST(FileCommandsTest, ImportOfEmptyMissingOrUnreadableFile)
 {
-    TWorld w;
-    w.Write("empty.csv", "");
-    w.StartEdited();
-    w.commands.ImportCsvFile(w.Path("empty.csv"));
-    EXPECT_THAT(w.Trace(), ElementsAre("M:This file is empty"));
-    EXPECT_THAT(w.list.recaHybrids, IsEmpty());
-    EXPECT_EQ(w.list.sHybridsFile, "");
-    EXPECT_EQ(w.refreshes, 1);
+    // Text without lines gets the message; a line with no entry in it does not.
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        std::vector<std::string> trace;
+    } texts[] = {
+        {"zero bytes", "", {"M:This file is empty"}},
+        {"a mark alone", "\xEF\xBB\xBF", {"M:This file is empty"}},
+        {"one line break", "\r\n", {}},
+    };
+    for (const auto &text : texts) {
+        SCOPED_TRACE(text.what);
+        TWorld w;
+        w.Write("empty.csv", text.bytes);
+        w.StartEdited();
+        w.commands.ImportCsvFile(w.Path("empty.csv"));
+        EXPECT_EQ(w.Trace(), text.trace);
+        EXPECT_THAT(w.list.recaHybrids, IsEmpty());
+        EXPECT_EQ(w.list.sHybridsFile, "");
+        EXPECT_EQ(w.refreshes, 1);
+    }
 
     TWorld missing;
     missing.StartEdited();
