@@ -109,6 +109,22 @@ INSTANTIATE_TEST_SUITE_P(AllLists, PictureListTest, ::testing::ValuesIn(kLists),
                              return n;
                          });
 
+TEST(KindPicturesTest, AreNotCutOffAtTheSidesOrTop)
+{
+    // The kind pictures stand free in their square; the command pictures may fill theirs.
+    for (const ListCase &c : {kLists[1], kLists[2]}) {
+        for (int i = 0; i < c.count; ++i) {
+            SCOPED_TRACE(testing::Message() << c.name << "[" << i << "]");
+            const QImage image = Picture(c.list, i).toImage();
+            int edge = 0;
+            for (int k = 0; k < c.size; ++k)
+                edge += qAlpha(image.pixel(0, k)) > 128 || qAlpha(image.pixel(c.size - 1, k)) > 128
+                        || qAlpha(image.pixel(k, 0)) > 128;
+            EXPECT_EQ(edge, 0);
+        }
+    }
+}
+
 TEST(ApplicationIconTest, HasEachSizeDrawnExactly)
 {
     const QIcon icon = ApplicationIcon();
