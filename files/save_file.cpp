@@ -10,14 +10,22 @@ std::optional<QString> SaveFileAtomically(const QString &path, const QByteArray 
     QSaveFile file(path);
     // Writing in place would destroy the old file on failure; refuse instead.
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so that every short write is seen here: QSaveFile's commit does not notice a
+    // buffer that its final flush could not write (a full disk), and would rename a cut file.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return file.errorString();
-    if (file.write(bytes) != bytes.size()) {
-        QString error = file.errorString();
-        file.cancelWriting();
-        return error;
+    const char *data = bytes.constData();
+    for (qint64 left = bytes.size(); left > 0;) {
+        // A short write carries no reason; writing the rest again fails with the system's one.
+        const qint64 written = file.write(data, left);
+        if (written <= 0) {
+            QString error = file.errorString();
+            file.cancelWriting();
+            return error;
+        }
+        data += written;
+        left -= written;
     }
-    // A full disk often shows only here, when the buffer is flushed and synced.
     if (!file.commit())
         return file.errorString();
     return std::nullopt;

@@ -1,0 +1,161 @@
+#include "files/save_file.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <string>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "files/settings_store.h"
+
+namespace qrn {
+namespace {
+
+QByteArray Contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// Runs body in a forked child and returns what it reports. Root ignores file permissions, so a
+// fault made with them needs a child that has dropped to an unprivileged user.
+std::string InChild(const std::function<std::string()> &body)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return "skip: no pipe";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const std::string report = body();
+        (void)!write(fds[1], report.data(), report.size());
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string report;
+    char buffer[256];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return report;
+}
+
+bool DropToNobody()
+{
+    if (geteuid() != 0)
+        return true;
+    return setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 && setresuid(65534, 65534, 65534) == 0;
+}
+
+std::string Outcome(const std::optional<QString> &error) { return error ? "failed: " + error->toStdString() : "saved"; }
+
+TEST(SaveFile, ReplacesTheWholeFileAndLeavesNoTemporary)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("list.hybrids");
+    WriteFile(path, QByteArray(1000, 'x'));
+    EXPECT_EQ(SaveFileAtomically(path, "new"), std::nullopt);
+    EXPECT_EQ(Contents(path), QByteArray("new"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"list.hybrids"});
+
+    const TReadResult read = ReadWholeFile(path);
+    EXPECT_EQ(read.bytes, QByteArray("new"));
+    const TReadResult missing = ReadWholeFile(dir.filePath("none"));
+    EXPECT_FALSE(missing.bytes);
+    EXPECT_FALSE(missing.error.isEmpty());
+}
+
+TEST(SaveFile, FailsWithTheReasonAndKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray old = "{\"Hybrids\":[]}";
+    const QString lockedDir = dir.filePath("locked"), looseDir = dir.filePath("loose");
+    ASSERT_TRUE(QDir().mkdir(lockedDir) && QDir().mkdir(looseDir));
+    const QString inLocked = lockedDir + "/list.hybrids", readOnly = looseDir + "/settings.ini";
+    WriteFile(inLocked, old);
+    WriteFile(readOnly, old);
+    ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(lockedDir).constData(), 0555), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(looseDir).constData(), 0777), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(readOnly).constData(), 0444), 0);
+
+    const std::string report = InChild([&] {
+        if (!DropToNobody())
+            return std::string("skip: cannot drop privileges");
+        TSettingsStore store;
+        store.WriteInteger("frmQRNMain", "State", 0);
+        return Outcome(SaveFileAtomically(inLocked, "changed")) + "|" + Outcome(SaveFileAtomically(readOnly, "changed")) +
+               "|" + (store.SaveFile(readOnly) ? "saved" : "failed");
+    });
+    chmod(QFile::encodeName(lockedDir).constData(), 0755);
+    if (report.rfind("skip", 0) == 0)
+        GTEST_SKIP() << report;
+    EXPECT_EQ(report.find("saved"), std::string::npos) << report;
+    EXPECT_EQ(report.find("failed: |"), std::string::npos) << "an empty reason: " << report;
+    EXPECT_EQ(Contents(inLocked), old);
+    EXPECT_EQ(Contents(readOnly), old);
+    EXPECT_EQ(QDir(lockedDir).entryList(QDir::Files | QDir::Hidden), QStringList{"list.hybrids"});
+}
+
+TEST(SaveFile, AFullDiskKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray mountPoint = QFile::encodeName(dir.path());
+    const std::string report = InChild([&]() -> std::string {
+        // A private mount namespace, with a user namespace when not root, holds a 64 KiB disk.
+        if (geteuid() == 0 ? unshare(CLONE_NEWNS) != 0 : unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return "skip: no mount namespace";
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=64k") != 0)
+            return "skip: cannot mount a small tmpfs";
+        const QString path = dir.filePath("list.hybrids");
+        const QByteArray old(20000, 'o');
+        // The filler leaves less room than either new text needs: the small one fails only when
+        // its buffer is flushed at commit, the large one already while it is written.
+        for (const auto &[name, size] : {std::pair{"list.hybrids", 20000}, std::pair{"filler", 40000}}) {
+            QFile f(dir.filePath(name));
+            if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray(size, 'o')) != size || !f.flush())
+                return "skip: cannot fill the small disk";
+        }
+        std::string outcome;
+        for (const int size : {10000, 200000}) {
+            const std::optional<QString> error = SaveFileAtomically(path, QByteArray(size, 'n'));
+            const bool same = Contents(path) == old;
+            const QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+            outcome += Outcome(error) + (same ? "|kept" : "|changed") + (files.size() == 2 ? "|alone;" : "|leftover;");
+        }
+        return outcome;
+    });
+    if (report.rfind("skip", 0) == 0)
+        GTEST_SKIP() << report;
+    EXPECT_EQ(report.find("saved"), std::string::npos) << report;
+    EXPECT_EQ(report.find("changed"), std::string::npos) << report;
+    EXPECT_EQ(report.find("leftover"), std::string::npos) << report;
+    EXPECT_EQ(report.find("Unknown error"), std::string::npos) << "no reason given: " << report;
+}
+
+} // namespace
+} // namespace qrn
