@@ -46,26 +46,27 @@ TFileDialogRequest TFileCommands::OpenRequest()
     return request;
 }
 
-TFileDialogRequest TFileCommands::SaveRequest()
+// The save dialog, offering `type` first and selected, completing a bare name with `suffix`.
+static TFileDialogRequest SaveDialogRequest(const QString &type, const QString &otherType, const QString &suffix)
 {
     TFileDialogRequest request;
-    request.nameFilters = {HybridsFilter, CsvFilter, AllFilesFilter};
-    request.selectFilter = HybridsFilter;
-    request.defaultSuffix = QStringLiteral("hybrids");
+    request.nameFilters = {type, otherType, AllFilesFilter};
+    request.selectFilter = type;
+    request.defaultSuffix = suffix;
     request.forSaving = true;
     return request;
+}
+
+TFileDialogRequest TFileCommands::SaveRequest()
+{
+    return SaveDialogRequest(HybridsFilter, CsvFilter, QStringLiteral("hybrids"));
 }
 
 // The export shares the save dialog, but a name typed without an extension must become a CSV
 // file: with the hybrids type offered, Load would later take the CSV text for a hybrids file.
 TFileDialogRequest TFileCommands::ExportRequest()
 {
-    TFileDialogRequest request;
-    request.nameFilters = {CsvFilter, HybridsFilter, AllFilesFilter};
-    request.selectFilter = CsvFilter;
-    request.defaultSuffix = QStringLiteral("csv");
-    request.forSaving = true;
-    return request;
+    return SaveDialogRequest(CsvFilter, HybridsFilter, QStringLiteral("csv"));
 }
 
 bool TFileCommands::SaveHybridsFile(bool askForName)
