@@ -154,8 +154,8 @@ def main_pictures():
         arrow((10.5, 11.5), 45, 11, PURPLE, PURPLE_HI, PURPLE_INK)
     # 12: red cross over two pages
     pics[12] = two_pages() + [
-        line(8.5, 8.5, 14.5, 14.5, RED_INK, 4.2, 'round'), line(14.5, 8.5, 8.5, 14.5, RED_INK, 4.2, 'round'),
-        line(8.5, 8.5, 14.5, 14.5, RED, 2.2, 'round'), line(14.5, 8.5, 8.5, 14.5, RED, 2.2, 'round')]
+        line(8, 8, 13.8, 13.8, RED_INK, 4.2, 'round'), line(13.8, 8, 8, 13.8, RED_INK, 4.2, 'round'),
+        line(8, 8, 13.8, 13.8, RED, 2.2, 'round'), line(13.8, 8, 8, 13.8, RED, 2.2, 'round')]
     # 13, 14: arrows over a floppy disk
     pics[13] = floppy(4, 4, 12) + arrow((1, 1), -135, 10, GREEN, GREEN_HI, GREEN_INK)
     pics[14] = floppy(4, 4, 12) + arrow((10, 10), 45, 10, PURPLE, PURPLE_HI, PURPLE_INK)
@@ -165,6 +165,7 @@ def main_pictures():
         path('M3.5,2.5 H13.5 L11.5,10.5 H5.5 Z', '#d6efff', INK),
         path('M4.8,5.5 H12.2 L11.5,9.5 H5.5 Z', '#ff8aa0', 'none'),
         rect(5, 4, 1, 5, '#ffffff'),
+        rect(6, 9, 5, 1, INK), rect(8, 8, 1, 2, INK),
         path('M12.5,3.5 H14.5 V8.5 H12.1', 'none', INK, 1),
         path('M4.5,10.5 H12.5 L14.5,15.5 H2.5 Z', '#c93a32', INK),
         rect(5, 11, 7, 1, '#ec7a6e'),
@@ -478,10 +479,10 @@ def kind_pictures(n):
     return pics
 
 
-def coralite(n):
+def coralite(n, icon=False):
     """The turquoise prism: kind 4 and the application icon, drawn for each size."""
     s = n / 20.0
-    big = n >= 32
+    big = n >= 48
     iw = 0.5 if n <= 20 else (0.9 if n <= 32 else 1.4)
     if n <= 16:
         # Straight up and pixel-aligned: at 16 pixels a tilt only blurs the faces.
@@ -490,7 +491,8 @@ def coralite(n):
                 rect(10, 6, 2, 8, CORALITE.dark),
                 poly([(4.2, 5.5), (8, 1.3), (8, 5.5)], CORALITE.shine),
                 poly([(8, 1.3), (11.8, 5.5), (8, 5.5)], CORALITE.light)]
-    w, h, tip, ang = 4.6 * s, 11.4 * s, 4.8 * s, 14
+    # The icon fills more of its square than the kind picture, which sits in a row of others.
+    w, h, tip, ang = (5.6 * s, 11.6 * s, 5.2 * s, 12) if icon else (4.6 * s, 11.4 * s, 4.8 * s, 14)
     out = crystal((10.4 * s, 19.0 * s), ang, w, h, tip, CORALITE, iw, big)
     if big:
         a = math.radians(ang)
@@ -514,7 +516,7 @@ def main():
         for i, body in kind_pictures(n).items():
             write('hybrid_%d_%02d.svg' % (n, i), n, body)
     for n in (16, 32, 48, 64):
-        write('icon_%d.svg' % n, n, coralite(n))
+        write('icon_%d.svg' % n, n, coralite(n, icon=True))
 
 
 if __name__ == '__main__':
