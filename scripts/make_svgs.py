@@ -261,6 +261,14 @@ def crystal(base, angle, w, h, tip, tones, ink_w, detail):
     return out
 
 
+def cluster(group, tones, s, ink_w, detail):
+    """Crystals drawn back to front; each entry is (base, lean, half width, body, tip) in 20ths."""
+    out = []
+    for b, ang, w, h, tp in group:
+        out += crystal((b[0] * s, b[1] * s), ang, w * s, h * s, tp * s, tones, ink_w, detail)
+    return out
+
+
 def shard(base, angle, w, h, tones, ink_w):
     """A thin blade: a long lozenge split into a light and a dark half."""
     a = math.radians(angle)
@@ -407,10 +415,7 @@ def kind_pictures(n):
     else:
         group = [((6.8, 18.5), -24, 3.0, 6.5, 2.6), ((13.2, 18.5), 24, 3.0, 6.5, 2.6),
                  ((10.0, 18.8), 0, 3.6, 10.0, 3.4)]
-    body = []
-    for b, ang, w, h, tp in group:
-        body += crystal((b[0] * s, b[1] * s), ang, w * s, h * s, tp * s, FERRITE, iw, big)
-    pics[5] = body
+    pics[5] = cluster(group, FERRITE, s, iw, big)
 
     # 6 Quartzite: slim purple rods, nearly parallel
     if big:
@@ -420,16 +425,11 @@ def kind_pictures(n):
     else:
         rods = [((5.6, 19.0), -14, 1.6, 10.5, 2.2), ((14.4, 19.0), 14, 1.6, 10.5, 2.2),
                 ((10.0, 19.2), 0, 1.9, 14.5, 2.6)]
-    body = []
-    for b, ang, w, h, tp in rods:
-        body += crystal((b[0] * s, b[1] * s), ang, w * s, h * s, tp * s, QUARTZITE, iw, False)
-    pics[6] = body
+    pics[6] = cluster(rods, QUARTZITE, s, iw, False)
 
     # 7 Regolith: a golden square frame with bevelled edges
-    o0, o1 = (2.0 * s, 18.0 * s)
-    i0, i1 = (6.5 * s, 13.5 * s) if not big else (7.0 * s, 13.0 * s)
-    if not big:
-        o0, o1, i0, i1 = 2, 18, 7, 13
+    # at 20 pixels the edges sit on whole pixels
+    o0, o1, i0, i1 = (2.0 * s, 18.0 * s, 7.0 * s, 13.0 * s) if big else (2, 18, 7, 13)
     ring = 'M%g,%g H%g V%g H%g Z M%g,%g V%g H%g V%g Z' % (
         o0 - iw, o0 - iw, o1 + iw, o1 + iw, o0 - iw, i0 + iw, i0 + iw, i1 - iw, i1 - iw, i0 + iw)
     body = [path(ring, REGOLITH.ink),
@@ -451,9 +451,7 @@ def kind_pictures(n):
     else:
         group = [((5.6, 18.6), -24, 2.2, 6.4, 2.8), ((14.0, 18.6), 22, 2.2, 7.5, 2.8),
                  ((9.4, 18.8), -4, 2.6, 11.6, 3.4)]
-    body = []
-    for b, ang, w, h, tp in group:
-        body += crystal((b[0] * s, b[1] * s), ang, w * s, h * s, tp * s, SILICATE, iw, big)
+    body = cluster(group, SILICATE, s, iw, big)
     body.append(poly([(2.5 * s, 18.6 * s), (17.5 * s, 18.6 * s), (16.5 * s, 19.4 * s), (3.5 * s, 19.4 * s)],
                      SILICATE.ink))
     pics[8] = body
