@@ -1,21 +1,482 @@
 #include "ui/hybrid_grid.h"
 
-// Stand-in until the grid lands: an empty view with the right name and surface.
+#include <QApplication>
+#include <QDrag>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QScrollBar>
+#include <algorithm>
+
+#include "assets/pictures.h"
+#include "ui/blender_shape.h"
+#include "ui/hybrid_grid_delegate.h"
+#include "ui/hybrid_grid_model.h"
+#include "ui/hybrid_mime.h"
+
 namespace qrn {
+
+namespace {
+
+constexpr std::array<int, ColumnCount> ColumnWidths = {120, 40, 70, 50, 50, 50, 50, 50};
+constexpr int HeaderHeight = 22;
+constexpr int RowHeight = 22; // room for the 20-pixel kind picture and a grid line
+constexpr int ScrollBarExtent = 17;
+constexpr std::uint32_t clSkyBlue = 0x00F0CAA6;
+constexpr std::uint32_t clMoneyGreen = 0x00C0DCC0;
+constexpr int LastColumn = ColumnCount - 1;
+
+class TScrollBarStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (metric == PM_ScrollBarExtent)
+            return ScrollBarExtent;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+QFont GridFont(bool bold)
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("Tahoma")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(13);
+    font.setBold(bold);
+    return font;
+}
+
+} // namespace
 
 THybridGrid::THybridGrid(THybridList &document, QWidget *parent) : QTableView(parent), m_document(document)
 {
     setObjectName(QStringLiteral("stgHybrids"));
+    m_model = new THybridGridModel(document, this);
+    setModel(m_model);
+    setItemDelegate(new THybridGridDelegate(this));
+    setFont(GridFont(false));
+
+    setSelectionBehavior(SelectRows);
+    setSelectionMode(SingleSelection);
+    setEditTriggers(NoEditTriggers);
+    setTabKeyNavigation(true);
+    setShowGrid(true);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    m_dragRunner = [](QDrag &drag) { drag.exec(Qt::CopyAction); };
+
+    QPalette colours = palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        colours.setColor(group, QPalette::Highlight, BgrColour(clSkyBlue));
+        colours.setColor(group, QPalette::HighlightedText, Qt::black);
+    }
+    setPalette(colours);
+
+    // Fixed row heights: measuring rows is what makes big lists slow.
+    QHeaderView *rows = verticalHeader();
+    rows->hide();
+    rows->setMinimumSectionSize(1);
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(RowHeight);
+
+    QHeaderView *header = horizontalHeader();
+    header->setFont(GridFont(true));
+    header->setFixedHeight(HeaderHeight);
+    header->setHighlightSections(false);
+    header->setAttribute(Qt::WA_Hover, false);
+    header->setSectionsClickable(true);
+    header->setSectionsMovable(true);
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(0);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    for (int c = 0; c < ColumnCount; ++c)
+        header->resizeSection(c, ColumnWidths[static_cast<std::size_t>(c)]);
+    connect(header, &QHeaderView::sectionClicked, this, &THybridGrid::HeadingClicked);
+
+    auto *barStyle = new TScrollBarStyle;
+    barStyle->setParent(this);
+    verticalScrollBar()->setStyle(barStyle);
+    horizontalScrollBar()->setStyle(barStyle);
+
+    m_editor = new QLineEdit(viewport());
+    m_editor->setObjectName(QStringLiteral("edtInPlace"));
+    m_editor->setFrame(false);
+    m_editor->setFont(font());
+    m_editor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_editor->setContextMenuPolicy(Qt::NoContextMenu);
+    QPalette editorColours = m_editor->palette();
+    editorColours.setColor(QPalette::Base, BgrColour(clMoneyGreen));
+    m_editor->setPalette(editorColours);
+    m_editor->hide();
+    m_editor->installEventFilter(this);
 }
 
-THybridGrid::~THybridGrid() = default;
+THybridGrid::~THybridGrid()
+{
+    // No edit may end while the grid is being torn down.
+    m_editing = false;
+    m_editor->removeEventFilter(this);
+}
 
-void THybridGrid::RefreshHybridGrid() {}
+void THybridGrid::RefreshHybridGrid()
+{
+    if (m_editing) {
+        m_editing = false;
+        if (m_editor->hasFocus())
+            setFocus(Qt::OtherFocusReason);
+        m_editor->hide();
+    }
+    m_model->Rebuild();
+    scrollToTop();
+}
 
-std::optional<std::size_t> THybridGrid::FocusedEntry() const { return std::nullopt; }
+std::optional<std::size_t> THybridGrid::FocusedEntry() const
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || current.row() >= m_model->rowCount())
+        return std::nullopt;
+    return m_model->Tag(current.row());
+}
 
-bool THybridGrid::HasSelectedRow() const { return false; }
+bool THybridGrid::HasSelectedRow() const { return selectionModel() && selectionModel()->hasSelection(); }
 
-int THybridGrid::CurrentColumn() const { return 0; }
+int THybridGrid::CurrentColumn() const { return m_currentColumn; }
+
+void THybridGrid::SetCurrentColumn(int column)
+{
+    m_currentColumn = column;
+    const QModelIndex current = currentIndex();
+    if (current.isValid())
+        selectionModel()->setCurrentIndex(m_model->index(current.row(), column), QItemSelectionModel::NoUpdate);
+}
+
+void THybridGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (current.isValid())
+        m_currentColumn = current.column();
+}
+
+QItemSelectionModel::SelectionFlags THybridGrid::selectionCommand(const QModelIndex &index, const QEvent *) const
+{
+    // Whatever the keys or clicks, the one selected row is the focused row.
+    return index.isValid() ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                           : QItemSelectionModel::NoUpdate;
+}
+
+void THybridGrid::focusInEvent(QFocusEvent *event)
+{
+    // The item view would focus the first row here; after a rebuild no row has the focus.
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void THybridGrid::keyboardSearch(const QString &) {}
+
+void THybridGrid::HeadingClicked(int column)
+{
+    FinishEdit();
+    m_model->SortByHeaderClick(column);
+    QHeaderView *header = horizontalHeader();
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(column, m_model->SortDirection() == TSortDirection::Descending ? Qt::DescendingOrder
+                                                                                             : Qt::AscendingOrder);
+}
+
+void THybridGrid::TabToEditableCell(bool forward)
+{
+    const QModelIndex current = currentIndex();
+    const int rows = m_model->rowCount();
+    if (!current.isValid() || rows == 0)
+        return;
+    int row = current.row();
+    int column = m_currentColumn;
+    if (forward) {
+        if (column < ColQty)
+            column = ColQty;
+        else if (column < LastColumn)
+            ++column;
+        else {
+            column = ColQty;
+            row = (row + 1) % rows;
+        }
+    } else if (column > ColQty) {
+        --column;
+    } else {
+        column = LastColumn;
+        row = (row + rows - 1) % rows;
+    }
+    setCurrentIndex(m_model->index(row, column));
+}
+
+void THybridGrid::keyPressEvent(QKeyEvent *event)
+{
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    switch (event->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        if (!plain || !currentIndex().isValid()) {
+            event->ignore(); // leave the grid by the focus chain
+            return;
+        }
+        TabToEditableCell(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+        event->accept();
+        return;
+    case Qt::Key_F2:
+        StartEdit(nullptr);
+        event->accept();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (currentIndex().isValid() && IsEditableColumn(m_currentColumn)) {
+            StartEdit(nullptr);
+            event->accept();
+            return;
+        }
+        break;
+    default: {
+        // stgHybridsKeyPress: a digit opens the editor holding just that digit, and goes no further.
+        const QString text = event->text();
+        if (plain && text.size() == 1 && text[0] >= QLatin1Char('0') && text[0] <= QLatin1Char('9')) {
+            StartEdit(&text);
+            event->accept();
+            return;
+        }
+    }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void THybridGrid::StartEdit(const QString *typed)
+{
+    const QModelIndex current = currentIndex();
+    if (m_editing || !current.isValid() || !IsEditableColumn(m_currentColumn))
+        return;
+    m_editRow = current.row();
+    m_editColumn = m_currentColumn;
+    scrollTo(m_model->index(m_editRow, m_editColumn));
+    if (typed) {
+        m_editor->setText(*typed);
+        m_editor->setCursorPosition(static_cast<int>(typed->size()));
+    } else {
+        m_editor->setText(m_model->CellText(m_editRow, m_editColumn));
+        m_editor->selectAll();
+    }
+    m_editing = true;
+    PlaceEditor();
+    m_editor->show();
+    m_editor->setFocus(Qt::OtherFocusReason);
+}
+
+void THybridGrid::PlaceEditor()
+{
+    const QRect cell = visualRect(m_model->index(m_editRow, m_editColumn));
+    m_editor->setGeometry(cell.adjusted(0, 0, -1, -1)); // leave the grid lines showing
+}
+
+void THybridGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    if (m_editing)
+        PlaceEditor();
+}
+
+void THybridGrid::FinishEdit() { EndEdit(TEditEnd::FocusLoss); }
+
+void THybridGrid::EndEdit(TEditEnd how, QKeyEvent *arrow)
+{
+    if (!m_editing)
+        return;
+    // Cleared first: giving the focus back below makes the editor report a focus loss.
+    m_editing = false;
+    const QString text = m_editor->text();
+    if (m_editor->hasFocus())
+        setFocus(Qt::OtherFocusReason);
+    m_editor->hide();
+
+    const std::optional<std::size_t> entry =
+        m_editRow < m_model->rowCount() ? std::optional<std::size_t>(m_model->Tag(m_editRow)) : std::nullopt;
+    if (m_document.ApplyEdit(entry, m_editColumn, text.toStdString())) {
+        m_model->RowEdited(m_editRow, m_editColumn, text);
+        // Tab is held down when an edit ends with it (Shift+Tab too): its own move follows instead.
+        if (how != TEditEnd::Tab && how != TEditEnd::Backtab)
+            SetCurrentColumn(std::min(m_currentColumn + 1, LastColumn));
+    }
+    switch (how) {
+    case TEditEnd::Tab: TabToEditableCell(true); break;
+    case TEditEnd::Backtab: TabToEditableCell(false); break;
+    case TEditEnd::Arrow:
+        if (arrow)
+            keyPressEvent(arrow);
+        break;
+    default: break;
+    }
+}
+
+bool THybridGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_editor || !m_editing)
+        return QTableView::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusOut) {
+        EndEdit(TEditEnd::FocusLoss);
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    const bool shift = key->modifiers() & Qt::ShiftModifier;
+    const bool atStart = m_editor->cursorPosition() == 0 && !m_editor->hasSelectedText();
+    const bool atEnd = m_editor->cursorPosition() == m_editor->text().size() && !m_editor->hasSelectedText();
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: EndEdit(TEditEnd::Enter); return true;
+    case Qt::Key_Escape: EndEdit(TEditEnd::Escape); return true;
+    case Qt::Key_Tab: EndEdit(shift ? TEditEnd::Backtab : TEditEnd::Tab); return true;
+    case Qt::Key_Backtab: EndEdit(TEditEnd::Backtab); return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down: EndEdit(TEditEnd::Arrow, key); return true;
+    case Qt::Key_Left:
+        if (!atStart || shift)
+            return false;
+        EndEdit(TEditEnd::Arrow, key);
+        return true;
+    case Qt::Key_Right:
+        if (!atEnd || shift)
+            return false;
+        EndEdit(TEditEnd::Arrow, key);
+        return true;
+    default: return false;
+    }
+}
+
+void THybridGrid::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex at = indexAt(pos);
+    if (event->button() == Qt::RightButton) {
+        if (at.isValid()) {
+            setCurrentIndex(m_model->index(at.row(), m_currentColumn));
+            emit sourceMenuRequested(event->globalPosition().toPoint());
+        }
+        event->accept();
+        return;
+    }
+    if (event->button() == Qt::LeftButton) {
+        m_pressPos = pos;
+        m_leftPressOnRow = at.isValid();
+        m_pressOnCurrentCell = at.isValid() && at == currentIndex();
+    }
+    QTableView::mousePressEvent(event);
+}
+
+void THybridGrid::mouseMoveEvent(QMouseEvent *event)
+{
+    if ((event->buttons() & Qt::LeftButton) && m_leftPressOnRow) {
+        // No drag-selecting: a press on a row and a move is a row drag.
+        if ((event->position().toPoint() - m_pressPos).manhattanLength() >= QApplication::startDragDistance())
+            StartRowDrag();
+        return;
+    }
+    QTableView::mouseMoveEvent(event);
+}
+
+void THybridGrid::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool openEditor = event->button() == Qt::LeftButton && m_pressOnCurrentCell &&
+                            indexAt(event->position().toPoint()) == currentIndex();
+    m_leftPressOnRow = false;
+    m_pressOnCurrentCell = false;
+    QTableView::mouseReleaseEvent(event);
+    if (openEditor)
+        StartEdit(nullptr);
+}
+
+void THybridGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The second press of a double click is a click like any other.
+    mousePressEvent(event);
+}
+
+void THybridGrid::contextMenuEvent(QContextMenuEvent *event)
+{
+    // The mouse's menu was asked for at the press; the menu key asks for the focused row's.
+    if (event->reason() != QContextMenuEvent::Mouse && currentIndex().isValid()) {
+        const QRect cell = visualRect(currentIndex());
+        emit sourceMenuRequested(viewport()->mapToGlobal(cell.center()));
+    }
+    event->accept();
+}
+
+void THybridGrid::StartRowDrag()
+{
+    m_leftPressOnRow = false;
+    m_pressOnCurrentCell = false;
+    const std::optional<std::size_t> entry = FocusedEntry();
+    if (!entry || *entry >= m_document.recaHybrids.size())
+        return;
+    const THybridData copy = m_document.recaHybrids[*entry];
+    emit rowDragStarted(copy);
+    QPointer<QDrag> drag = new QDrag(this);
+    drag->setMimeData(NewHybridMimeData(copy, DragOrigin::GridRow));
+    const QPixmap picture = Picture(PictureList::Hybrids, copy.HybridID, devicePixelRatioF());
+    if (!picture.isNull())
+        drag->setPixmap(picture);
+    m_dragRunner(*drag);
+    if (drag)
+        drag->deleteLater();
+}
+
+bool THybridGrid::AcceptsDrop(const QMimeData *mime) const
+{
+    // Only the blender's output, and only when it holds a hybrid: a row dropped back on the
+    // grid it came from must not add anything.
+    const std::optional<THybridDrag> drag = ReadHybridMimeData(mime);
+    return drag && drag->origin == DragOrigin::BlenderOutput && IsKnownKind(drag->hybrid.HybridID);
+}
+
+namespace {
+void AcceptAsCopy(QDropEvent *event)
+{
+    if (event->possibleActions() & Qt::CopyAction) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->acceptProposedAction();
+    }
+}
+} // namespace
+
+void THybridGrid::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (AcceptsDrop(event->mimeData()))
+        AcceptAsCopy(event);
+    else
+        event->ignore();
+}
+
+void THybridGrid::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (AcceptsDrop(event->mimeData()))
+        AcceptAsCopy(event);
+    else
+        event->ignore();
+}
+
+void THybridGrid::dragLeaveEvent(QDragLeaveEvent *event) { event->accept(); }
+
+void THybridGrid::dropEvent(QDropEvent *event)
+{
+    if (!AcceptsDrop(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    AcceptAsCopy(event);
+    emit blendedHybridDropped(ReadHybridMimeData(event->mimeData())->hybrid);
+}
 
 } // namespace qrn

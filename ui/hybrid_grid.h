@@ -4,9 +4,13 @@
 
 #include <QTableView>
 #include <cstddef>
+#include <functional>
 #include <optional>
 
 #include "model/hybrid_list.h"
+
+class QDrag;
+class QLineEdit;
 
 namespace qrn {
 
@@ -20,7 +24,8 @@ public:
     ~THybridGrid() override;
 
     // Rebuilds every row from the list and sorts them the current way; drops focus and
-    // selection and scrolls to the top.
+    // selection and scrolls to the top. An edit still open is dropped unapplied: the list may
+    // already have changed under it.
     void RefreshHybridGrid();
 
     // The list index (tag) of the focused row, if a row has the focus.
@@ -29,7 +34,16 @@ public:
     // The current column by identity (0 Hybrid .. 7 Res), wherever the user moved it.
     int CurrentColumn() const;
 
+    // The in-place editor (object name edtInPlace) is open.
+    bool IsEditing() const { return m_editing; }
+    // Ends an open edit as losing the focus does; for commands that must not run beside one.
+    void FinishEdit();
+
     THybridGridModel *gridModel() const { return m_model; }
+
+    // Runs a row drag; tests replace it, since a real drag waits on the mouse.
+    using TDragRunner = std::function<void(QDrag &)>;
+    void SetDragRunner(TDragRunner runner) { m_dragRunner = std::move(runner); }
 
 signals:
     // A right click focused and selected the row under the mouse: the caller opens mnuSource.
@@ -39,9 +53,50 @@ signals:
     // A row drag started with this copy of its entry (recDragHybrid).
     void rowDragStarted(const qrn::THybridData &hybrid);
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
+                                                         const QEvent *event = nullptr) const override;
+    void updateGeometries() override;
+    void keyboardSearch(const QString &search) override;
+
 private:
+    enum class TEditEnd { Enter, Tab, Backtab, Escape, Arrow, FocusLoss };
+
+    void StartEdit(const QString *typed);
+    void EndEdit(TEditEnd how, QKeyEvent *arrow = nullptr);
+    void PlaceEditor();
+    void SetCurrentColumn(int column);
+    // Tab and Shift+Tab: the next or previous editable cell, wrapping over rows.
+    void TabToEditableCell(bool forward);
+    void StartRowDrag();
+    void HeadingClicked(int column);
+    bool AcceptsDrop(const QMimeData *mime) const;
+
     THybridList &m_document;
     THybridGridModel *m_model = nullptr;
+    QLineEdit *m_editor = nullptr;
+    TDragRunner m_dragRunner;
+    bool m_editing = false;
+    int m_editRow = -1;
+    int m_editColumn = -1;
+    int m_currentColumn = ColHybrid;
+    // A left press: where, and whether it hit the cell that was already current.
+    QPoint m_pressPos;
+    bool m_leftPressOnRow = false;
+    bool m_pressOnCurrentCell = false;
 };
 
 } // namespace qrn

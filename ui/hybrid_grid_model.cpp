@@ -1,0 +1,199 @@
+#include "ui/hybrid_grid_model.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "model/scoring.h"
+#include "ui/blender_shape.h"
+
+namespace qrn {
+
+namespace {
+
+constexpr std::array<const char *, ColumnCount> Headings = {"Hybrid", "CY", "Qty", "Con", "Den", "Mal", "Rea", "Res"};
+
+// A signed key turned into an unsigned one with the same order.
+constexpr std::uint64_t OrderedKey(std::int32_t key) { return static_cast<std::uint32_t>(key) ^ 0x80000000u; }
+
+} // namespace
+
+THybridGridModel::THybridGridModel(const THybridList &document, QObject *parent)
+    : QAbstractTableModel(parent), m_document(document)
+{
+}
+
+int THybridGridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int THybridGridModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : ColumnCount; }
+
+const THybridData *THybridGridModel::Entry(int row) const
+{
+    if (row < 0 || static_cast<std::size_t>(row) >= m_rows.size())
+        return nullptr;
+    const std::size_t entry = m_rows[static_cast<std::size_t>(row)];
+    // The list may shrink before the rebuild that follows it.
+    return entry < m_document.recaHybrids.size() ? &m_document.recaHybrids[entry] : nullptr;
+}
+
+const QString *THybridGridModel::TypedText(std::size_t entry, int column) const
+{
+    for (const TTypedText &t : m_typed)
+        if (t.entry == entry && t.column == column)
+            return &t.text;
+    return nullptr;
+}
+
+QString THybridGridModel::CellText(int row, int column) const
+{
+    const THybridData *h = Entry(row);
+    if (!h)
+        return {};
+    if (column == ColHybrid)
+        return IsKnownKind(h->HybridID) ? QString::fromLatin1(HybridNames[h->HybridID].data(),
+                                                              static_cast<qsizetype>(HybridNames[h->HybridID].size()))
+                                        : QString();
+    if (const QString *typed = TypedText(Tag(row), column))
+        return *typed;
+    return QString::number(ColumnValue(*h, column));
+}
+
+QVariant THybridGridModel::data(const QModelIndex &index, int role) const
+{
+    const THybridData *h = Entry(index.row());
+    if (!h || index.column() < 0 || index.column() >= ColumnCount)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return CellText(index.row(), index.column());
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::AlignVCenter | (index.column() == ColHybrid ? Qt::AlignLeft : Qt::AlignRight));
+    case Qt::ForegroundRole:
+        if (index.column() == ColCY)
+            return BgrColour(CYTierTextColours[static_cast<std::size_t>(CYTier(h->CY) + 1)]);
+        return {};
+    case KindPictureRole:
+        return h->HybridID;
+    case StatusPictureRole:
+        return h->Status + 2;
+    default:
+        return {};
+    }
+}
+
+QVariant THybridGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
+        return {};
+    if (role == Qt::DisplayRole)
+        return QString::fromLatin1(Headings[static_cast<std::size_t>(section)]);
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::AlignVCenter | (section == ColHybrid ? Qt::AlignLeft : Qt::AlignRight));
+    return {};
+}
+
+Qt::ItemFlags THybridGridModel::flags(const QModelIndex &index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+void THybridGridModel::SortRows()
+{
+    // Sort (key, position) pairs packed into one integer: cheap to compare, and ties keep the
+    // current order. Typed texts need no look: an accepted text always reads as the value stored.
+    const auto &list = m_document.recaHybrids;
+    const bool descending = m_sortDirection == TSortDirection::Descending;
+    std::vector<std::uint64_t> keyed(m_rows.size());
+    for (std::size_t pos = 0; pos < m_rows.size(); ++pos) {
+        const std::size_t entry = m_rows[pos];
+        std::int32_t key = -1;
+        if (entry < list.size()) {
+            const THybridData &h = list[entry];
+            // The kind names are in alphabetical order, so the kind index sorts them; an
+            // unknown kind shows no text and sorts first.
+            key = m_sortColumn == ColHybrid ? (IsKnownKind(h.HybridID) ? h.HybridID : -1) : ColumnValue(h, m_sortColumn);
+        }
+        std::uint64_t ordered = OrderedKey(key);
+        if (descending)
+            ordered = 0xFFFFFFFFu - ordered;
+        keyed[pos] = ordered << 32 | pos;
+    }
+    std::stable_sort(keyed.begin(), keyed.end());
+    std::vector<std::uint32_t> sorted(m_rows.size());
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        sorted[i] = m_rows[keyed[i] & 0xFFFFFFFFu];
+    m_rows.swap(sorted);
+}
+
+void THybridGridModel::Rebuild()
+{
+    beginResetModel();
+    m_typed.clear();
+    m_typed.shrink_to_fit();
+    m_rows.resize(m_document.recaHybrids.size());
+    std::iota(m_rows.begin(), m_rows.end(), 0u);
+    m_rows.shrink_to_fit();
+    SortRows();
+    endResetModel();
+}
+
+void THybridGridModel::SortByHeaderClick(int column)
+{
+    if (column < 0 || column >= ColumnCount)
+        return;
+    m_sortDirection = column == m_sortColumn && m_sortDirection == TSortDirection::Ascending
+                          ? TSortDirection::Descending
+                          : TSortDirection::Ascending;
+    m_sortColumn = column;
+
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<std::uint32_t> entries;
+    entries.reserve(static_cast<std::size_t>(before.size()));
+    for (const QModelIndex &i : before)
+        entries.push_back(m_rows[static_cast<std::size_t>(i.row())]);
+    SortRows();
+    if (!before.isEmpty()) {
+        // Where each entry stands now, for the few indices the view keeps (focus, selection).
+        std::vector<std::uint32_t> rowOfEntry(m_rows.size());
+        for (std::size_t r = 0; r < m_rows.size(); ++r)
+            if (m_rows[r] < rowOfEntry.size())
+                rowOfEntry[m_rows[r]] = static_cast<std::uint32_t>(r);
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (qsizetype k = 0; k < before.size(); ++k) {
+            const std::uint32_t entry = entries[static_cast<std::size_t>(k)];
+            after.push_back(entry < rowOfEntry.size()
+                                ? index(static_cast<int>(rowOfEntry[entry]), before[k].column())
+                                : QModelIndex());
+        }
+        changePersistentIndexList(before, after);
+    }
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void THybridGridModel::RowEdited(int row, int column, const QString &typed)
+{
+    if (!Entry(row))
+        return;
+    const auto entry = static_cast<std::uint32_t>(Tag(row));
+    auto it = std::find_if(m_typed.begin(), m_typed.end(),
+                           [&](const TTypedText &t) { return t.entry == entry && t.column == column; });
+    if (it != m_typed.end())
+        it->text = typed;
+    else
+        m_typed.push_back({entry, column, typed});
+    emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+}
+
+std::size_t THybridGridModel::OwnBytes() const
+{
+    std::size_t bytes = m_rows.capacity() * sizeof(std::uint32_t) + m_typed.capacity() * sizeof(TTypedText);
+    for (const TTypedText &t : m_typed)
+        bytes += static_cast<std::size_t>(t.text.capacity()) * sizeof(QChar);
+    return bytes;
+}
+
+} // namespace qrn

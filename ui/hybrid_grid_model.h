@@ -1,0 +1,65 @@
+#pragma once
+// The grid's table model: a view of the document that owns only the row order (one list index
+// per row) and the few cells shown as typed since the last rebuild.
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+#include "model/hybrid_list.h"
+
+namespace qrn {
+
+enum class TSortDirection { None, Ascending, Descending };
+
+class THybridGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    // Picture indices for the delegate: the kind in imlHybrids, the status in imlMain.
+    enum Role { KindPictureRole = Qt::UserRole + 1, StatusPictureRole };
+
+    explicit THybridGridModel(const THybridList &document, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // One row per list entry in list order, then sorted the current way; as-typed texts go.
+    void Rebuild();
+    // A heading click: the column becomes the sort column, descending only when it was
+    // ascending; the rows are re-ordered at once, keeping the focus on its entry.
+    void SortByHeaderClick(int column);
+    int SortColumn() const { return m_sortColumn; }
+    TSortDirection SortDirection() const { return m_sortDirection; }
+
+    // The row's tag: the index of its entry in the list.
+    std::size_t Tag(int row) const { return m_rows[static_cast<std::size_t>(row)]; }
+    // The text a cell shows now.
+    QString CellText(int row, int column) const;
+    // After an accepted edit: the cell shows `typed`, and the row's CY and pictures refresh.
+    void RowEdited(int row, int column, const QString &typed);
+
+    // Heap bytes the model holds beyond the records (the row order and the typed texts).
+    std::size_t OwnBytes() const;
+
+private:
+    struct TTypedText {
+        std::uint32_t entry;
+        int column;
+        QString text;
+    };
+    const THybridData *Entry(int row) const;
+    const QString *TypedText(std::size_t entry, int column) const;
+    void SortRows();
+
+    const THybridList &m_document;
+    std::vector<std::uint32_t> m_rows;
+    std::vector<TTypedText> m_typed;
+    int m_sortColumn = ColHybrid;
+    TSortDirection m_sortDirection = TSortDirection::None;
+};
+
+} // namespace qrn
