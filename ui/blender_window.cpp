@@ -416,7 +416,7 @@ void TfrmBlender::InputDragDrop(int n, QDropEvent *event)
     Blend();
 }
 
-void TfrmBlender::dragEnterEvent(QDragEnterEvent *event) { dragMoveEvent(event); }
+void TfrmBlender::dragEnterEvent(QDragEnterEvent *event) { event->accept(); }
 
 // The bare background: no slot is highlighted there, and a drop there does nothing.
 void TfrmBlender::dragMoveEvent(QDragMoveEvent *event)
@@ -441,6 +441,10 @@ bool TfrmBlender::eventFilter(QObject *watched, QEvent *event)
 
     switch (event->type()) {
     case QEvent::DragEnter:
+        // Every control answers for itself: an ignored enter would pass the drag on to the
+        // window behind it. The move that always follows the enter gives the real answer.
+        event->accept();
+        return true;
     case QEvent::DragMove:
         if (input)
             InputDragOver(input, static_cast<QDragMoveEvent *>(event));
