@@ -92,21 +92,25 @@ void ForEachField(const Ch *p, const Ch *end, Fn &&field)
     }
 }
 
-// The field's text in ASCII (doubled quotes of a quoted field made single), or false when it
-// holds anything else; such a field is neither a kind name nor an integer.
+// The field's text in ASCII (doubled quotes of a quoted field made single), or nothing when it
+// holds anything else; such a field is neither a kind name nor an integer. Plain fields of a byte
+// text (known to be ASCII) are used where they lie.
 template <class Ch>
-bool FieldToAscii(const Ch *p, const Ch *end, bool quoted, std::string &out)
+std::optional<std::string_view> FieldToAscii(const Ch *p, const Ch *end, bool quoted, std::string &scratch)
 {
-    out.clear();
+    if constexpr (std::is_same_v<Ch, char>)
+        if (!quoted)
+            return std::string_view(p, std::size_t(end - p));
+    scratch.clear();
     for (; p != end; ++p) {
         const auto u = static_cast<std::make_unsigned_t<Ch>>(*p);
         if (u > 127)
-            return false;
-        out.push_back(static_cast<char>(u));
+            return std::nullopt;
+        scratch.push_back(static_cast<char>(u));
         if (quoted && u == '"')
             ++p; // the pair's second quote; a quoted range always holds whole pairs
     }
-    return true;
+    return std::string_view(scratch);
 }
 
 bool IsHeaderName(std::string_view name)
@@ -134,10 +138,12 @@ void ImportLine(const Ch *begin, const Ch *end, std::string &scratch, THybridDat
         fields[count++] = {b, e, quoted};
         return count < 7; // fields after the seventh are not used
     });
-    if (count < 7 || !FieldToAscii(fields[0].begin, fields[0].end, fields[0].quoted, scratch) ||
-        IsHeaderName(scratch))
+    if (count < 7)
         return;
-    const std::int32_t kind = FindHybridType(scratch);
+    const auto name = FieldToAscii(fields[0].begin, fields[0].end, fields[0].quoted, scratch);
+    if (!name || IsHeaderName(*name))
+        return;
+    const std::int32_t kind = FindHybridType(*name);
     if (kind < 0)
         return;
     THybridData h;
@@ -145,8 +151,8 @@ void ImportLine(const Ch *begin, const Ch *end, std::string &scratch, THybridDat
     for (int a = 0; a < AspectCount; ++a) {
         const Field &f = fields[2 + a];
         const std::int32_t fallback = AspectMin(kind, a);
-        AspectAt(h.Aspects, a) =
-            FieldToAscii(f.begin, f.end, f.quoted, scratch) ? StrToIntDef(scratch, fallback) : fallback;
+        const auto text = FieldToAscii(f.begin, f.end, f.quoted, scratch);
+        AspectAt(h.Aspects, a) = text ? StrToIntDef(*text, fallback) : fallback;
     }
     h.CY = ComputeCY(h);
     CheckHybridBounds(h);

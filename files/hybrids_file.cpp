@@ -2,6 +2,8 @@
 
 #include <simdjson.h>
 
+#include "files/save_file.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -183,20 +185,27 @@ bool ReadEntry(const dom::element &element, THybridData &out)
 
 } // namespace
 
-std::optional<THybridDataArray> ReadHybridsText(std::string_view bytes)
+namespace {
+
+std::optional<THybridDataArray> ReadHybridsBytes(std::string_view bytes, bool paddedInPlace)
 {
     if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
         bytes.remove_prefix(3);
     if (bytes.empty())
         return std::nullopt;
 
-    padded_string text(bytes.data(), bytes.size());
-    if (HasForeignWhitespace(text.data(), text.size()))
-        BlankForeignWhitespace(text.data(), text.size());
-
     dom::parser parser;
     dom::element root;
-    if (parser.parse(text).get(root))
+    padded_string copy;
+    if (HasForeignWhitespace(bytes.data(), bytes.size())) {
+        copy = padded_string(bytes.data(), bytes.size());
+        BlankForeignWhitespace(copy.data(), copy.size());
+        bytes = copy;
+    } else if (!paddedInPlace) {
+        copy = padded_string(bytes.data(), bytes.size());
+        bytes = copy;
+    }
+    if (parser.parse(bytes.data(), bytes.size(), false).get(root))
         return std::nullopt;
     dom::object rootObject;
     dom::element list;
@@ -219,6 +228,19 @@ std::optional<THybridDataArray> ReadHybridsText(std::string_view bytes)
             return std::nullopt;
     }
     return hybrids;
+}
+
+} // namespace
+
+std::optional<THybridDataArray> ReadHybridsText(std::string_view bytes)
+{
+    return ReadHybridsBytes(bytes, false);
+}
+
+std::optional<THybridDataArray> ReadHybridsText(const QByteArray &bytes)
+{
+    static_assert(ReadPadding >= SIMDJSON_PADDING);
+    return ReadHybridsBytes({bytes.constData(), std::size_t(bytes.size())}, bytes.capacity() - bytes.size() >= ReadPadding);
 }
 
 } // namespace qrn

@@ -14,5 +14,8 @@ QByteArray WriteHybridsText(const THybridDataArray &hybrids);
 
 // The list a file holds, or nothing when the bytes are not a hybrids file.
 std::optional<THybridDataArray> ReadHybridsText(std::string_view bytes);
+// The same; parses in place, without a copy, when the bytes carry ReadPadding spare capacity
+// (as ReadWholeFile's do).
+std::optional<THybridDataArray> ReadHybridsText(const QByteArray &bytes);
 
 } // namespace qrn

@@ -1,5 +1,7 @@
 #include "files/hybrids_file.h"
 
+#include "files/save_file.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -60,6 +62,11 @@ TEST_P(HybridsFileRead, AcceptsOrRefuses)
 {
     const ReadCase &c = GetParam();
     EXPECT_EQ(ReadHybridsText(c.text), c.expected) << c.name;
+    // In place, as the bytes of ReadWholeFile come: spare capacity behind them.
+    QByteArray padded;
+    padded.reserve(qsizetype(c.text.size()) + ReadPadding);
+    padded.append(c.text.data(), qsizetype(c.text.size()));
+    EXPECT_EQ(ReadHybridsText(padded), c.expected) << c.name << " (in place)";
 }
 
 THybridData FerriteCY(std::int32_t cy)

@@ -1,0 +1,17 @@
+// Any bytes: cutting, splitting and importing must not crash, and the one-pass import must give
+// exactly what the line-by-line one gives.
+#include <cstddef>
+#include <cstdint>
+
+#include "files/csv_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QStringList lines = qrn::ReadCsvLines(bytes);
+    for (const QString &line : lines)
+        (void)qrn::SplitCsvLine(line);
+    if (qrn::ImportCsvLines(lines) != qrn::ImportCsvText(bytes))
+        __builtin_trap();
+    return 0;
+}
