@@ -1,0 +1,199 @@
+// The grid with its real view attached and painted offscreen, each case beside its floor.
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QImage>
+#include <QLineEdit>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <memory>
+#include <numeric>
+#include <random>
+
+#include "model/scoring.h"
+#include "ui/hybrid_grid.h"
+#include "ui/hybrid_grid_model.h"
+
+using namespace qrn;
+
+namespace {
+
+THybridDataArray RandomList(std::size_t n)
+{
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> kind(0, HybridKindCount - 1), value(0, 999);
+    THybridDataArray list(n);
+    for (THybridData &h : list) {
+        h = NewHybridData(kind(rng));
+        h.Quantity = value(rng);
+        for (int a = 0; a < AspectCount; ++a)
+            AspectAt(h.Aspects, a) = value(rng);
+        h.CY = ComputeCY(h);
+        CheckHybridBounds(h);
+    }
+    return list;
+}
+
+std::vector<std::uint32_t> RandomKeys(std::size_t n)
+{
+    std::mt19937 rng(11);
+    std::vector<std::uint32_t> keys(n);
+    for (std::uint32_t &k : keys)
+        k = static_cast<std::uint32_t>(rng());
+    return keys;
+}
+
+std::size_t HeapInUse() { return mallinfo2().uordblks; }
+
+// Real events, sent the way the window system would deliver them.
+void Click(QWidget *target, QPoint at)
+{
+    const QPoint global = target->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, {});
+    QApplication::sendEvent(target, &release);
+}
+
+void Key(QWidget *target, int key, const QString &text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &release);
+}
+
+void Type(QWidget *target, const QString &text)
+{
+    for (const QChar c : text)
+        Key(target, Qt::Key_0 + (c.unicode() - '0'), QString(c));
+}
+
+// A shown grid over a random list, laid out and painted once.
+struct TShownGrid {
+    explicit TShownGrid(std::size_t rows, std::size_t spare = 0)
+    {
+        doc.recaHybrids = RandomList(rows);
+        doc.recaHybrids.reserve(rows + spare);
+        window.resize(540, 420);
+        const std::size_t before = HeapInUse();
+        grid = new THybridGrid(doc, &window);
+        grid->setGeometry(10, 10, 500, 400);
+        window.show();
+        grid->RefreshHybridGrid();
+        Paint();
+        gridBytes = HeapInUse() - before;
+    }
+    void Paint()
+    {
+        QApplication::processEvents();
+        grid->render(&canvas);
+    }
+    void ClickHeading(int column)
+    {
+        QHeaderView *header = grid->horizontalHeader();
+        Click(header->viewport(), QPoint(header->sectionViewportPosition(column) + 10, header->height() / 2));
+    }
+
+    THybridList doc;
+    QWidget window;
+    THybridGrid *grid = nullptr;
+    QImage canvas{500, 400, QImage::Format_ARGB32_Premultiplied};
+    std::size_t gridBytes = 0;
+};
+
+void BM_RefreshHybridGrid(benchmark::State &state)
+{
+    const auto rows = static_cast<std::size_t>(state.range(0));
+    TShownGrid shown(rows, 1000);
+    shown.ClickHeading(ColFirstAspect);
+    std::int32_t kind = 0;
+    for (auto _ : state) {
+        shown.doc.Add(kind++ % HybridKindCount);
+        shown.grid->RefreshHybridGrid();
+        shown.Paint();
+    }
+    // The grid's heap (model, view, headers) beyond the records, from the allocator's count.
+    state.counters["grid_bytes_per_row"] = static_cast<double>(shown.gridBytes) / static_cast<double>(rows);
+    state.counters["model_bytes_per_row"] =
+        static_cast<double>(shown.grid->gridModel()->OwnBytes()) / static_cast<double>(rows);
+}
+
+void BM_RefreshHybridGrid_Floor(benchmark::State &state)
+{
+    const std::vector<std::uint32_t> keys = RandomKeys(static_cast<std::size_t>(state.range(0)));
+    std::vector<std::int32_t> work(keys.size());
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::copy(keys.begin(), keys.end(), work.begin());
+        state.ResumeTiming();
+        std::sort(work.begin(), work.end());
+        benchmark::DoNotOptimize(work.data());
+    }
+}
+
+void BM_SortByHeaderClick(benchmark::State &state)
+{
+    TShownGrid shown(static_cast<std::size_t>(state.range(0)));
+    // Two columns in turn, so every click sorts an order unrelated to its key.
+    int column = ColFirstAspect;
+    for (auto _ : state) {
+        shown.ClickHeading(column);
+        shown.Paint();
+        column = column == ColFirstAspect ? ColFirstAspect + 1 : ColFirstAspect;
+    }
+}
+
+void BM_SortByHeaderClick_Floor(benchmark::State &state)
+{
+    const std::vector<std::uint32_t> keys = RandomKeys(static_cast<std::size_t>(state.range(0)));
+    std::vector<std::uint32_t> order(keys.size());
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::iota(order.begin(), order.end(), 0u);
+        state.ResumeTiming();
+        std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+        benchmark::DoNotOptimize(order.data());
+    }
+}
+
+// One accepted edit in "Con" of a row in the middle, typed and ended with Enter, then painted.
+void EditCell(benchmark::State &state, std::size_t rows)
+{
+    TShownGrid shown(rows);
+    THybridGrid *grid = shown.grid;
+    const int row = static_cast<int>(rows / 2);
+    grid->setFocus();
+    grid->scrollTo(grid->gridModel()->index(row, ColFirstAspect));
+    shown.Paint();
+    auto *editor = grid->findChild<QLineEdit *>(QStringLiteral("edtInPlace"));
+    const QString digits[] = {QStringLiteral("4"), QStringLiteral("7")};
+    int turn = 0;
+    for (auto _ : state) {
+        grid->setCurrentIndex(grid->gridModel()->index(row, ColFirstAspect));
+        Type(grid, digits[turn ^= 1]);
+        Type(editor, QStringLiteral("12"));
+        Key(editor, Qt::Key_Return);
+        shown.Paint();
+    }
+}
+
+void BM_EditCell(benchmark::State &state) { EditCell(state, static_cast<std::size_t>(state.range(0))); }
+void BM_EditCell_Floor(benchmark::State &state) { EditCell(state, 1000); }
+
+// Fixed iteration counts: each run builds its list once, and a million rows take a while.
+#define QRN_GRID_BENCH(fn, at100k, at1m)                                                                     \
+    BENCHMARK(fn)->Arg(100000)->Iterations(at100k)->Unit(benchmark::kMillisecond);                          \
+    BENCHMARK(fn)->Arg(1000000)->Iterations(at1m)->Unit(benchmark::kMillisecond)
+
+QRN_GRID_BENCH(BM_RefreshHybridGrid, 20, 5);
+QRN_GRID_BENCH(BM_RefreshHybridGrid_Floor, 20, 5);
+QRN_GRID_BENCH(BM_SortByHeaderClick, 20, 6);
+QRN_GRID_BENCH(BM_SortByHeaderClick_Floor, 20, 6);
+QRN_GRID_BENCH(BM_EditCell, 200, 200);
+QRN_GRID_BENCH(BM_EditCell_Floor, 200, 200);
+
+} // namespace

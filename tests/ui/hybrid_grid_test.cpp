@@ -1,0 +1,501 @@
+// The hybrid grid driven by real key and mouse events over a document, no main window.
+
+#include <QApplication>
+#include <QDrag>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "model/blender.h"
+#include "model/scoring.h"
+#include "ui/hybrid_grid.h"
+#include "ui/hybrid_grid_model.h"
+#include "ui/hybrid_mime.h"
+
+using namespace qrn;
+
+namespace {
+
+THybridData Hybrid(std::int32_t kind, std::int32_t quantity = 0)
+{
+    THybridData h = NewHybridData(kind);
+    h.Quantity = quantity;
+    h.CY = ComputeCY(h);
+    return h;
+}
+
+class HybridGridTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window.resize(560, 420);
+        grid = new THybridGrid(doc, &window);
+        grid->setGeometry(0, 0, 520, 300);
+        other = new QLineEdit(&window);
+        other->setGeometry(0, 320, 100, 20);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+
+    void Load(std::vector<THybridData> hybrids)
+    {
+        doc.recaHybrids = std::move(hybrids);
+        grid->RefreshHybridGrid();
+    }
+
+    THybridGridModel &Model() { return *grid->gridModel(); }
+    QLineEdit *Editor() { return grid->findChild<QLineEdit *>(QStringLiteral("edtInPlace")); }
+    bool EditorOpen() { return Editor() && Editor()->isVisible(); }
+    QString Shown(int row, int column) { return Model().index(row, column).data().toString(); }
+    int CurrentRow() { return grid->currentIndex().row(); }
+
+    std::vector<std::size_t> Tags()
+    {
+        std::vector<std::size_t> tags;
+        for (int r = 0; r < Model().rowCount(); ++r)
+            tags.push_back(Model().Tag(r));
+        return tags;
+    }
+    std::vector<QString> Column(int column)
+    {
+        std::vector<QString> texts;
+        for (int r = 0; r < Model().rowCount(); ++r)
+            texts.push_back(Shown(r, column));
+        return texts;
+    }
+
+    QPoint CellCentre(int row, int column) { return grid->visualRect(Model().index(row, column)).center(); }
+    void Click(int row, int column, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTest::mouseClick(grid->viewport(), button, {}, CellCentre(row, column));
+    }
+    void ClickHeading(int column)
+    {
+        QHeaderView *header = grid->horizontalHeader();
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    }
+    // Keys go where the keyboard focus is, as they would for the user.
+    QWidget *Focused() { return QApplication::focusWidget() ? QApplication::focusWidget() : grid; }
+    void Type(const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::keyClicks(Focused(), QString(c));
+    }
+    void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(Focused(), key, modifiers); }
+
+    THybridList doc;
+    QWidget window;
+    THybridGrid *grid = nullptr;
+    QLineEdit *other = nullptr;
+};
+
+TEST_F(HybridGridTest, ColumnsHaveTheirHeadingsWidthsAndFixedSizes)
+{
+    const QStringList headings = {"Hybrid", "CY", "Qty", "Con", "Den", "Mal", "Rea", "Res"};
+    const int widths[] = {120, 40, 70, 50, 50, 50, 50, 50};
+    QHeaderView *header = grid->horizontalHeader();
+    ASSERT_EQ(Model().columnCount(), 8);
+    for (int c = 0; c < 8; ++c) {
+        EXPECT_EQ(Model().headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), headings[c]);
+        EXPECT_EQ(header->sectionSize(c), widths[c]) << c;
+        EXPECT_EQ(header->sectionResizeMode(c), QHeaderView::Fixed) << c;
+    }
+    EXPECT_EQ(header->height(), 22);
+    EXPECT_TRUE(header->font().bold());
+    EXPECT_TRUE(header->sectionsMovable());
+    EXPECT_FALSE(grid->verticalHeader()->isVisible());
+    EXPECT_EQ(grid->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+    EXPECT_EQ(grid->verticalScrollBar()->sizeHint().width(), 17);
+    EXPECT_EQ(grid->palette().color(QPalette::Active, QPalette::Highlight), QColor(0xA6, 0xCA, 0xF0));
+    EXPECT_EQ(Editor()->palette().color(QPalette::Base), QColor(0xC0, 0xDC, 0xC0));
+}
+
+TEST_F(HybridGridTest, RowsShowPicturesAlignmentAndTierColours)
+{
+    THybridData blendedInvalid = Hybrid(4);
+    blendedInvalid.Status = hsBlendedInvalid;
+    blendedInvalid.CY = 850;
+    Load({blendedInvalid, Hybrid(7)});
+    ASSERT_EQ(Model().rowCount(), 2);
+
+    const QModelIndex kind = Model().index(0, ColHybrid);
+    EXPECT_EQ(kind.data().toString(), "Coralite");
+    EXPECT_EQ(kind.data(THybridGridModel::KindPictureRole).toInt(), 4);
+    EXPECT_EQ(kind.data(THybridGridModel::StatusPictureRole).toInt(), 5);
+    EXPECT_EQ(kind.data(Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+    for (int c = ColCY; c < ColumnCount; ++c)
+        EXPECT_EQ(Model().index(0, c).data(Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    EXPECT_EQ(Shown(0, ColCY), "850");
+    EXPECT_EQ(Model().index(0, ColCY).data(Qt::ForegroundRole).value<QColor>(), QColor(0xFF, 0x80, 0x00));
+    EXPECT_EQ(Model().index(1, ColCY).data(Qt::ForegroundRole).value<QColor>(), QColor(0xFF, 0x00, 0x00));
+    EXPECT_FALSE(Model().index(0, ColQty).data(Qt::ForegroundRole).isValid());
+    EXPECT_EQ(Model().index(1, ColHybrid).data(THybridGridModel::StatusPictureRole).toInt(), 2);
+}
+
+TEST_F(HybridGridTest, StartsSortedByKindNameWithListIndicesAsTags)
+{
+    Load({Hybrid(8), Hybrid(0), Hybrid(5)});
+    EXPECT_EQ(Column(ColHybrid), (std::vector<QString>{"Azurite", "Ferrite", "Silicate"}));
+    EXPECT_EQ(Tags(), (std::vector<std::size_t>{1, 2, 0}));
+}
+
+TEST_F(HybridGridTest, HeadingClicksToggleTheOrderAndRebuildsKeepIt)
+{
+    std::vector<THybridData> list = {Hybrid(0), Hybrid(1), Hybrid(2)};
+    list[0].CY = 500;
+    list[1].CY = 100;
+    list[2].CY = 900;
+    Load(list);
+
+    ClickHeading(ColCY);
+    EXPECT_EQ(Column(ColCY), (std::vector<QString>{"100", "500", "900"}));
+    ClickHeading(ColCY);
+    EXPECT_EQ(Column(ColCY), (std::vector<QString>{"900", "500", "100"}));
+    EXPECT_EQ(grid->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+
+    doc.Add(5);
+    grid->RefreshHybridGrid();
+    EXPECT_EQ(Column(ColCY), (std::vector<QString>{"900", "500", "100", "0"}));
+    EXPECT_EQ(Tags().back(), 3u);
+
+    // Another column starts ascending; the first column is sorted by kind name both ways.
+    ClickHeading(ColHybrid);
+    EXPECT_EQ(Column(ColHybrid), (std::vector<QString>{"Azurite", "Basalt", "Bismuth", "Ferrite"}));
+    ClickHeading(ColHybrid);
+    EXPECT_EQ(Column(ColHybrid), (std::vector<QString>{"Ferrite", "Bismuth", "Basalt", "Azurite"}));
+}
+
+TEST_F(HybridGridTest, AnEditedRowKeepsItsPlaceUntilTheNextRebuild)
+{
+    std::vector<THybridData> list = {Hybrid(5), Hybrid(5), Hybrid(5)};
+    list[1].Aspects.Con = 700;
+    list[2].Aspects.Con = 800;
+    for (THybridData &h : list)
+        h.CY = ComputeCY(h);
+    Load(list);
+    ClickHeading(ColCY);
+    ASSERT_EQ(Tags(), (std::vector<std::size_t>{0, 1, 2}));
+
+    Click(0, ColFirstAspect);
+    Type("985");
+    Press(Qt::Key_Return);
+    ASSERT_GT(doc.recaHybrids[0].CY, doc.recaHybrids[2].CY);
+    EXPECT_EQ(Shown(0, ColCY), QString::number(doc.recaHybrids[0].CY));
+    EXPECT_EQ(Tags(), (std::vector<std::size_t>{0, 1, 2}));
+
+    grid->RefreshHybridGrid();
+    EXPECT_EQ(Tags(), (std::vector<std::size_t>{1, 2, 0}));
+}
+
+TEST_F(HybridGridTest, AHeadingClickSortsTextShownAsTypedByItsValueAndKeepsTheFocus)
+{
+    Load({Hybrid(0, 5), Hybrid(1, 10), Hybrid(2, 0)});
+    Click(1, ColQty);
+    ASSERT_EQ(grid->FocusedEntry(), 1u);
+    Type("007");
+    Press(Qt::Key_Return);
+    ASSERT_EQ(Shown(1, ColQty), "007");
+
+    ClickHeading(ColQty);
+    EXPECT_EQ(Column(ColQty), (std::vector<QString>{"0", "5", "007"}));
+    EXPECT_EQ(Tags(), (std::vector<std::size_t>{2, 0, 1}));
+    EXPECT_EQ(grid->FocusedEntry(), 1u);
+    EXPECT_EQ(CurrentRow(), 2);
+    EXPECT_TRUE(grid->selectionModel()->isRowSelected(2, {}));
+    EXPECT_EQ(grid->CurrentColumn(), ColFirstAspect);
+}
+
+struct EditCase {
+    const char *name;
+    int column;
+    Qt::Key open;       // Key_unknown: the first typed digit opens the editor
+    const char *typed;
+    Qt::Key end;
+    Qt::KeyboardModifiers endModifiers;
+    std::int32_t stored;
+    const char *shown;
+    int columnAfter;
+};
+
+// One Bismuth: Qty 250, Con 613, Den 531, Mal 16, Rea 260, Res 0.
+const EditCase EditCases[] = {
+    {"DigitsReplaceTheText", 3, Qt::Key_unknown, "42", Qt::Key_Return, {}, 42, "42", 4},
+    {"ShownAsTypedStoredAsValue", 2, Qt::Key_unknown, "007", Qt::Key_Return, {}, 7, "007", 3},
+    {"LeadingBlankKept", 3, Qt::Key_F2, " 12", Qt::Key_Return, {}, 12, " 12", 4},
+    {"EnterOpensToo", 6, Qt::Key_Return, "77", Qt::Key_Return, {}, 77, "77", 7},
+    {"NotANumberRefused", 2, Qt::Key_F2, "abc", Qt::Key_Return, {}, 250, "250", 2},
+    {"TabMovesOneCell", 4, Qt::Key_unknown, "12", Qt::Key_Tab, {}, 12, "12", 5},
+    {"ShiftTabMovesBackOnly", 4, Qt::Key_unknown, "12", Qt::Key_Tab, Qt::ShiftModifier, 12, "12", 3},
+    {"RefusedWithTabStillTabs", 2, Qt::Key_unknown, "1000", Qt::Key_Tab, {}, 250, "250", 3},
+    {"EscapeCommits", 5, Qt::Key_unknown, "55", Qt::Key_Escape, {}, 55, "55", 6},
+    {"LastColumnStays", 7, Qt::Key_unknown, "9", Qt::Key_Return, {}, 9, "9", 7},
+    {"ArrowAtTheEdgeCommitsThenMoves", 3, Qt::Key_unknown, "12", Qt::Key_Right, {}, 12, "12", 5},
+};
+
+class HybridGridEditTest : public HybridGridTest, public ::testing::WithParamInterface<EditCase> {};
+
+TEST_P(HybridGridEditTest, EditEndsOnceAndMovesTheCurrentColumn)
+{
+    const EditCase &c = GetParam();
+    Load({Hybrid(2, 250)});
+    Click(0, c.column);
+    ASSERT_EQ(grid->CurrentColumn(), c.column);
+    if (c.open != Qt::Key_unknown) {
+        Press(c.open);
+        ASSERT_TRUE(EditorOpen());
+    }
+    QSignalSpy refreshed(&Model(), &QAbstractItemModel::dataChanged);
+    Type(QString::fromLatin1(c.typed));
+    ASSERT_TRUE(EditorOpen());
+    Press(c.end, c.endModifiers);
+
+    EXPECT_FALSE(EditorOpen());
+    EXPECT_EQ(ColumnValue(doc.recaHybrids[0], c.column), c.stored);
+    EXPECT_EQ(Shown(0, c.column), QString::fromLatin1(c.shown));
+    EXPECT_EQ(grid->CurrentColumn(), c.columnAfter);
+    EXPECT_EQ(grid->FocusedEntry(), 0u);
+    const bool accepted = QString::fromLatin1(c.shown) == QString::fromLatin1(c.typed);
+    EXPECT_EQ(refreshed.count(), accepted ? 1 : 0); // the edit rule ran once
+    EXPECT_EQ(doc.fHybridChanges, accepted);
+    EXPECT_EQ(grid->hasFocus(), true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HybridGridEditTest, ::testing::ValuesIn(EditCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(HybridGridTest, ADigitOpensTheEditorWithJustThatDigit)
+{
+    Load({Hybrid(2, 250)});
+    Click(0, ColQty);
+    Type("5");
+    ASSERT_TRUE(EditorOpen());
+    EXPECT_EQ(Editor()->text(), "5");
+    EXPECT_EQ(Editor()->cursorPosition(), 1);
+    EXPECT_TRUE(Editor()->hasFocus());
+    EXPECT_TRUE(grid->visualRect(Model().index(0, ColQty)).contains(Editor()->geometry()));
+}
+
+TEST_F(HybridGridTest, ADigitOpensNothingWithoutAnEditableFocusedCell)
+{
+    struct Case {
+        const char *name;
+        bool empty;
+        int clickColumn; // -1: no click after the rebuild
+    };
+    for (const Case &c : {Case{"empty list", true, -1}, Case{"after a rebuild", false, -1}, Case{"Hybrid", false, 0},
+                          Case{"CY", false, 1}}) {
+        Load(c.empty ? std::vector<THybridData>{} : std::vector<THybridData>{Hybrid(2, 250)});
+        grid->setFocus();
+        if (c.clickColumn >= 0)
+            Click(0, c.clickColumn);
+        Type("4");
+        EXPECT_FALSE(EditorOpen()) << c.name;
+        EXPECT_EQ(doc.fHybridChanges, false) << c.name;
+        EXPECT_EQ(grid->FocusedEntry().has_value(), c.clickColumn >= 0) << c.name;
+    }
+}
+
+TEST_F(HybridGridTest, AClickOpensTheEditorOnlyOnTheCurrentCell)
+{
+    Load({Hybrid(2, 250), Hybrid(3)});
+    Click(0, ColQty);
+    EXPECT_FALSE(EditorOpen());
+    EXPECT_EQ(grid->FocusedEntry(), 0u);
+    EXPECT_TRUE(grid->HasSelectedRow());
+
+    Click(0, ColQty);
+    ASSERT_TRUE(EditorOpen());
+    EXPECT_EQ(Editor()->text(), "250");
+
+    // Clicking elsewhere ends the edit like Enter, then the click focuses its cell.
+    Editor()->setText("31");
+    Click(1, ColHybrid);
+    EXPECT_FALSE(EditorOpen());
+    EXPECT_EQ(doc.recaHybrids[0].Quantity, 31);
+    EXPECT_EQ(Shown(0, ColQty), "31");
+    EXPECT_EQ(grid->FocusedEntry(), 1u);
+    EXPECT_EQ(grid->CurrentColumn(), ColHybrid);
+}
+
+TEST_F(HybridGridTest, LosingTheFocusEndsTheEdit)
+{
+    Load({Hybrid(2, 250)});
+    Click(0, ColFirstAspect);
+    Type("7");
+    other->setFocus();
+    EXPECT_FALSE(EditorOpen());
+    EXPECT_EQ(doc.recaHybrids[0].Aspects.Con, 7);
+    EXPECT_EQ(grid->CurrentColumn(), ColFirstAspect + 1);
+    EXPECT_TRUE(other->hasFocus());
+}
+
+TEST_F(HybridGridTest, GoingOutOfBoundsChangesTheStatusPictureAtOnce)
+{
+    Load({Hybrid(6)});
+    ASSERT_EQ(doc.recaHybrids[0].Status, hsSpawned);
+    QSignalSpy refreshed(&Model(), &QAbstractItemModel::dataChanged);
+    Click(0, ColFirstAspect);
+    Type("139");
+    Press(Qt::Key_Return);
+
+    EXPECT_EQ(doc.recaHybrids[0].Status, hsSpawnedInvalid);
+    EXPECT_EQ(Model().index(0, ColHybrid).data(THybridGridModel::StatusPictureRole).toInt(), 4);
+    EXPECT_EQ(Shown(0, ColCY), QString::number(doc.recaHybrids[0].CY));
+    ASSERT_EQ(refreshed.count(), 1);
+    EXPECT_EQ(refreshed[0][0].value<QModelIndex>().column(), ColHybrid);
+    EXPECT_EQ(refreshed[0][1].value<QModelIndex>().column(), ColumnCount - 1);
+}
+
+TEST_F(HybridGridTest, RebuildDropsFocusSelectionScrollAndOpenEditButKeepsTheColumn)
+{
+    Load(std::vector<THybridData>(60, Hybrid(1, 3)));
+    Click(0, ColFirstAspect + 1);
+    grid->scrollToBottom();
+    ASSERT_GT(grid->verticalScrollBar()->value(), 0);
+    grid->setCurrentIndex(Model().index(59, ColFirstAspect + 1));
+    Type("9");
+    ASSERT_TRUE(EditorOpen());
+
+    grid->RefreshHybridGrid();
+    EXPECT_FALSE(EditorOpen());
+    EXPECT_EQ(doc.recaHybrids[59].Aspects.Den, Hybrid(1).Aspects.Den);
+    EXPECT_FALSE(grid->FocusedEntry());
+    EXPECT_FALSE(grid->HasSelectedRow());
+    EXPECT_EQ(grid->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(grid->CurrentColumn(), ColFirstAspect + 1);
+    Type("5");
+    EXPECT_FALSE(EditorOpen());
+}
+
+TEST_F(HybridGridTest, TabWalksTheEditableCells)
+{
+    struct Case {
+        int row, column;
+        bool back;
+        int rowAfter, columnAfter;
+    };
+    Load({Hybrid(0), Hybrid(1), Hybrid(2)});
+    for (const Case &c : {Case{0, 0, false, 0, 2}, Case{0, 4, false, 0, 5}, Case{0, 7, false, 1, 2},
+                          Case{2, 7, false, 0, 2}, Case{1, 5, true, 1, 4}, Case{1, 2, true, 0, 7},
+                          Case{0, 2, true, 2, 7}, Case{1, 1, true, 0, 7}}) {
+        grid->setFocus();
+        Click(c.row, c.column);
+        Press(Qt::Key_Tab, c.back ? Qt::ShiftModifier : Qt::NoModifier);
+        EXPECT_EQ(CurrentRow(), c.rowAfter) << c.row << "," << c.column << (c.back ? " back" : "");
+        EXPECT_EQ(grid->CurrentColumn(), c.columnAfter) << c.row << "," << c.column << (c.back ? " back" : "");
+        EXPECT_TRUE(grid->selectionModel()->isRowSelected(c.rowAfter, {}));
+        EXPECT_FALSE(EditorOpen());
+    }
+}
+
+TEST_F(HybridGridTest, RightClickFocusesTheRowAndAsksForTheSourceMenu)
+{
+    Load({Hybrid(0), Hybrid(1), Hybrid(2)});
+    Click(0, ColQty);
+    QSignalSpy asked(grid, &THybridGrid::sourceMenuRequested);
+
+    const QPoint at = CellCentre(2, ColFirstAspect);
+    QTest::mouseClick(grid->viewport(), Qt::RightButton, {}, at);
+    ASSERT_EQ(asked.count(), 1);
+    EXPECT_EQ(asked[0][0].toPoint(), grid->viewport()->mapToGlobal(at));
+    EXPECT_EQ(grid->FocusedEntry(), 2u);
+    EXPECT_TRUE(grid->selectionModel()->isRowSelected(2, {}));
+    EXPECT_EQ(grid->CurrentColumn(), ColQty);
+
+    QTest::mouseClick(grid->viewport(), Qt::RightButton, {}, QPoint(10, grid->viewport()->height() - 5));
+    EXPECT_EQ(asked.count(), 1);
+    EXPECT_EQ(grid->FocusedEntry(), 2u);
+}
+
+TEST_F(HybridGridTest, MovedColumnsKeepTheirIdentity)
+{
+    std::vector<THybridData> list = {Hybrid(2), Hybrid(2), Hybrid(2)};
+    list[0].Aspects.Con = 900;
+    list[1].Aspects.Con = 700;
+    list[2].Aspects.Con = 800;
+    Load(list);
+    QHeaderView *header = grid->horizontalHeader();
+    header->moveSection(header->visualIndex(ColFirstAspect), 0);
+    ASSERT_EQ(header->logicalIndexAt(5), ColFirstAspect);
+
+    ClickHeading(ColFirstAspect);
+    EXPECT_EQ(Tags(), (std::vector<std::size_t>{1, 2, 0}));
+
+    Click(0, ColFirstAspect);
+    EXPECT_EQ(grid->CurrentColumn(), ColFirstAspect);
+    Type("42");
+    Press(Qt::Key_Return);
+    EXPECT_EQ(doc.recaHybrids[1].Aspects.Con, 42);
+    EXPECT_EQ(grid->CurrentColumn(), ColFirstAspect + 1);
+}
+
+TEST_F(HybridGridTest, DropsOnlyTheBlendersOutputWhenItHoldsAHybrid)
+{
+    struct Case {
+        const char *name;
+        QMimeData *mime;
+        bool accepted;
+    };
+    THybridData blended = Hybrid(5, 40);
+    blended.Status = hsBlended;
+    QMimeData *foreign = new QMimeData;
+    foreign->setText(QStringLiteral("Ferrite"));
+    for (const Case &c : {Case{"blender output", NewHybridMimeData(blended, DragOrigin::BlenderOutput), true},
+                          Case{"grid row", NewHybridMimeData(blended, DragOrigin::GridRow), false},
+                          Case{"empty output", NewHybridMimeData(EmptyHybrid(), DragOrigin::BlenderOutput), false},
+                          Case{"foreign data", foreign, false}}) {
+        std::unique_ptr<QMimeData> owned(c.mime);
+        QSignalSpy dropped(grid, &THybridGrid::blendedHybridDropped);
+        const QPoint at(30, 30);
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, c.mime, Qt::LeftButton, {});
+        enter.setAccepted(false);
+        QApplication::sendEvent(grid->viewport(), &enter);
+        EXPECT_EQ(enter.isAccepted(), c.accepted) << c.name;
+        QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, c.mime, Qt::LeftButton, {});
+        move.setAccepted(false);
+        QApplication::sendEvent(grid->viewport(), &move);
+        EXPECT_EQ(move.isAccepted(), c.accepted) << c.name;
+        QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, c.mime, Qt::LeftButton, {});
+        drop.setAccepted(false);
+        QApplication::sendEvent(grid->viewport(), &drop);
+        EXPECT_EQ(drop.isAccepted(), c.accepted) << c.name;
+        ASSERT_EQ(dropped.count(), c.accepted ? 1 : 0) << c.name;
+        if (c.accepted) {
+            EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+            EXPECT_EQ(dropped[0][0].value<THybridData>(), blended);
+        }
+    }
+    EXPECT_TRUE(doc.recaHybrids.empty()); // appending is the caller's part
+}
+
+TEST_F(HybridGridTest, ARowDragCarriesACopyOfTheFocusedEntry)
+{
+    THybridData ferrite = Hybrid(5, 12);
+    Load({Hybrid(0), ferrite});
+    std::optional<THybridDrag> carried;
+    grid->SetDragRunner([&](QDrag &drag) { carried = ReadHybridMimeData(drag.mimeData()); });
+    QSignalSpy started(grid, &THybridGrid::rowDragStarted);
+
+    const QPoint from = CellCentre(1, ColCY);
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, from);
+    const QPoint to = from + QPoint(0, QApplication::startDragDistance() + 5);
+    QMouseEvent move(QEvent::MouseMove, to, grid->viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(grid->viewport(), &move);
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, to);
+
+    ASSERT_EQ(started.count(), 1);
+    EXPECT_EQ(started[0][0].value<THybridData>(), ferrite);
+    ASSERT_TRUE(carried);
+    EXPECT_EQ(carried->origin, DragOrigin::GridRow);
+    EXPECT_EQ(carried->hybrid, ferrite);
+    EXPECT_EQ(grid->FocusedEntry(), 1u);
+    EXPECT_FALSE(EditorOpen());
+}
+
+} // namespace
