@@ -89,6 +89,19 @@ QString ArrowText(QFont &font)
     return QFontMetrics(font).inFont(heavyArrow) ? QString(heavyArrow) : QString(QChar(0x2192));
 }
 
+constexpr int AspectLabelWidth = 57;
+constexpr int QuantityLabelWidth = 32;
+
+// A right-aligned label keeps its right edge and grows to the left when its text is wider than
+// the layout allows, so a long quantity or a wide substitute font is never cut off.
+void SetRightAlignedText(QLabel *label, const QString &text, int layoutWidth)
+{
+    const int right = label->x() + label->width();
+    const int width = std::max(layoutWidth, label->fontMetrics().horizontalAdvance(text) + 1);
+    label->setGeometry(right - width, label->y(), width, label->height());
+    label->setText(text);
+}
+
 QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // Prefers a copy: the blender never takes anything away from a drag's source.
@@ -160,7 +173,7 @@ TfrmBlender::TSlotControls TfrmBlender::BuildSlot(int slot)
 
     c.quantity = new QLabel(this);
     c.quantity->setObjectName(Name("QtyLabel", place.suffix));
-    c.quantity->setGeometry(QRect(place.quantity, QSize(32, 16)));
+    c.quantity->setGeometry(QRect(place.quantity, QSize(QuantityLabelWidth, 16)));
     c.quantity->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     c.box = new QGroupBox(this);
@@ -175,7 +188,7 @@ TfrmBlender::TSlotControls TfrmBlender::BuildSlot(int slot)
         };
         QLabel *label = new QLabel(c.box);
         named(label, "Label");
-        label->setGeometry(16, 24 + 22 * r, 57, 16);
+        label->setGeometry(16, 24 + 22 * r, AspectLabelWidth, 16);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         c.aspectLabels[r] = label;
 
@@ -212,11 +225,16 @@ void TfrmBlender::BuildLayout()
     // Created in the layout's order, which is also the stacking order: each quantity label lies
     // over its picture, and the bars over the rims of the input shapes.
     m_slots[0] = BuildSlot(0);
-    m_slots[0].box->setPalette([&] {
-        QPalette navy = m_slots[0].box->palette();
-        navy.setColor(QPalette::Text, QColor(0x00, 0x00, 0x80)); // the styles draw a group box title in Text
-        return navy;
-    }());
+    // The styles draw a group box title in Text or WindowText; the box's labels keep the default.
+    QPalette navy;
+    navy.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x80));
+    navy.setColor(QPalette::Text, QColor(0x00, 0x00, 0x80));
+    m_slots[0].box->setPalette(navy);
+    QPalette plain;
+    plain.setColor(QPalette::WindowText, palette().color(QPalette::WindowText));
+    plain.setColor(QPalette::Text, palette().color(QPalette::Text));
+    for (QLabel *label : m_slots[0].aspectLabels)
+        label->setPalette(plain);
     m_slots[1] = BuildSlot(1);
 
     auto bar = [this](const char *name, QRect place) {
@@ -318,10 +336,12 @@ void TfrmBlender::ShowSlot(int slot, const THybridData &h)
 {
     TSlotControls &c = m_slots[slot];
     c.box->setTitle(Text(HybridNames[h.HybridID]) + QLatin1Char(' ') + QString::number(h.CY));
-    c.quantity->setText(Text(QuantityText(h.Quantity, QLocale().decimalPoint().toStdString())));
+    SetRightAlignedText(c.quantity, Text(QuantityText(h.Quantity, QLocale().decimalPoint().toStdString())),
+                        QuantityLabelWidth);
     for (int r = 0; r < AspectCount; ++r) {
         const std::int32_t aspect = AspectAt(h.Aspects, r);
-        c.aspectLabels[r]->setText(Text(AspectNames[r]) + QStringLiteral(": ") + QString::number(aspect));
+        SetRightAlignedText(c.aspectLabels[r], Text(AspectNames[r]) + QStringLiteral(": ") + QString::number(aspect),
+                            AspectLabelWidth);
         // Out-of-range aspects would overrun the 100-pixel frame or go negative: keep them inside.
         c.valueBars[r]->resize(std::clamp(aspect / 10, 0, 100), c.valueBars[r]->height());
     }
@@ -340,9 +360,9 @@ void TfrmBlender::ShowSlotEmpty(int slot)
 {
     TSlotControls &c = m_slots[slot];
     c.box->setTitle(QString());
-    c.quantity->clear();
+    SetRightAlignedText(c.quantity, QString(), QuantityLabelWidth);
     for (int r = 0; r < AspectCount; ++r)
-        c.aspectLabels[r]->setText(Text(AspectNames[r]) + QStringLiteral(": 0"));
+        SetRightAlignedText(c.aspectLabels[r], Text(AspectNames[r]) + QStringLiteral(": 0"), AspectLabelWidth);
     for (TShapeWidget *bar : c.valueBars)
         bar->resize(0, bar->height());
     for (auto *dots : {&c.minDots, &c.maxDots})
@@ -384,7 +404,7 @@ void TfrmBlender::mnuAdjustQtyClick()
         return;
     input.Quantity = StrToIntDef(text->toStdString(), input.Quantity);
     // The typed number as it is, also from a million up.
-    m_slots[n - 1].quantity->setText(QString::number(input.Quantity));
+    SetRightAlignedText(m_slots[n - 1].quantity, QString::number(input.Quantity), QuantityLabelWidth);
     Blend();
 }
 

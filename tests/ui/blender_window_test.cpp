@@ -48,6 +48,14 @@ protected:
     test::TScriptedPrompts prompts;
     TfrmBlender blender{prompts, &mainWindow};
 
+    // A drag-over left without a drop leaves the toolkit pointing at one of this window's
+    // controls; a leave lets go of it before the window goes.
+    void TearDown() override
+    {
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(&blender, &leave);
+    }
+
     template <typename T = QWidget> T *Get(const char *name)
     {
         T *w = blender.findChild<T *>(QString::fromLatin1(name));
@@ -58,14 +66,19 @@ protected:
     int Outline(const char *name) { return Get<TShapeWidget>(name)->penWidth(); }
 
     // A drag-over as the toolkit delivers it to the control under the cursor; true when accepted.
+    // The enter comes first: the toolkit sends later moves to the widget that took the enter.
+    static bool DragOver(QWidget *target, const QMimeData *mime, Qt::DropActions actions = Qt::CopyAction)
+    {
+        QDragEnterEvent enter(target->rect().center(), actions, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        QDragMoveEvent move(target->rect().center(), actions, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &move);
+        return move.isAccepted();
+    }
     bool DragOver(QWidget *target, const THybridData &h, DragOrigin origin = DragOrigin::GridRow)
     {
         std::unique_ptr<QMimeData> mime(NewHybridMimeData(h, origin));
-        QDragEnterEvent enter(target->rect().center(), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &enter);
-        QDragMoveEvent move(target->rect().center(), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &move);
-        return move.isAccepted();
+        return DragOver(target, mime.get());
     }
     bool DropOn(QWidget *target, const THybridData &h, DragOrigin origin = DragOrigin::GridRow)
     {
@@ -200,7 +213,10 @@ TEST_F(BlenderWindowTest, ControlsSitWhereTheLayoutPutsThem)
     EXPECT_EQ(Get<TShapeWidget>("Shape27")->fill(), QColor(Qt::white));
     EXPECT_EQ(Get<TShapeWidget>("Shape27")->penWidth(), 1);
     EXPECT_EQ(Get<TShapeWidget>("Shape44")->penWidth(), 5);
-    EXPECT_EQ(Get<QGroupBox>("gbxInput1")->palette().color(QPalette::Text), QColor(0, 0, 0x80));
+    const QColor navy(0, 0, 0x80);
+    EXPECT_EQ(Get<QGroupBox>("gbxInput1")->palette().color(QPalette::WindowText), navy);
+    EXPECT_NE(Get<QGroupBox>("gbxInput2")->palette().color(QPalette::WindowText), navy);
+    EXPECT_NE(Get("ConLabel1")->palette().color(QPalette::WindowText), navy);
 }
 
 TEST_F(BlenderWindowTest, FixedTextsButtonsAndMenu)
@@ -267,11 +283,8 @@ TEST_F(BlenderWindowTest, ForeignDataIsRefusedEverywhere)
 {
     QMimeData text;
     text.setText(QStringLiteral("Ferrite"));
-    for (QWidget *target : {Get("shpInput1"), static_cast<QWidget *>(&blender)}) {
-        QDragMoveEvent move(QPoint(1, 1), Qt::CopyAction | Qt::MoveAction, &text, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &move);
-        EXPECT_FALSE(move.isAccepted());
-    }
+    for (QWidget *target : {Get("shpInput1"), static_cast<QWidget *>(&blender)})
+        EXPECT_FALSE(DragOver(target, &text, Qt::CopyAction | Qt::MoveAction));
 }
 
 TEST_F(BlenderWindowTest, OneInputAsksForAnother)
@@ -416,6 +429,7 @@ TEST_F(BlenderWindowTest, DropsThatCannotBeShownChangeNothing)
     unknownKind.HybridID = 9;
     for (const THybridData &h : {EmptyHybrid(), unknownKind}) {
         std::unique_ptr<QMimeData> mime(NewHybridMimeData(h, DragOrigin::BlenderOutput));
+        DragOver(Get("shpInput1"), mime.get());
         QDropEvent drop(QPointF(5, 5), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(Get("shpInput1"), &drop);
         EXPECT_FALSE(drop.isAccepted());
@@ -510,6 +524,23 @@ TEST_F(BlenderWindowTest, LargeQuantitiesShowInMillionsWithTheLocaleSeparator)
         EXPECT_EQ(TextOf("QtyLabel2"), c.text);
     }
     QLocale::setDefault(saved);
+}
+
+TEST_F(BlenderWindowTest, LongLabelTextsGrowToTheLeft)
+{
+    AdjustQuantity("QtyLabel1", QStringLiteral("-2147483648"));
+    THybridData h = WorkedInput1;
+    h.Aspects.Res = -2147483647;
+    ASSERT_TRUE(DropOn(Get("shpInput2"), h));
+    for (const char *name : {"QtyLabel1", "ResLabel2"}) {
+        QLabel *label = Get<QLabel>(name);
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << name;
+    }
+    EXPECT_EQ(Get("QtyLabel1")->geometry().right(), 44 + 32 - 1);
+    EXPECT_EQ(Get("ResLabel2")->geometry().right(), 16 + 57 - 1);
+    // Short texts go back to the layout's width.
+    Get<QToolButton>("btnClear")->click();
+    EXPECT_EQ(Get("ResLabel2")->geometry(), QRect(16, 112, 57, 16));
 }
 
 TEST_F(BlenderWindowTest, ClearEmptiesEverythingButKeepsTheHighlight)
