@@ -84,6 +84,8 @@ bool TFormPersist::eventFilter(QObject *watched, QEvent *event)
         case QEvent::Move:
         case QEvent::Resize:
             NoteGeometryChange();
+            if (m_settlePending && IsNormal())
+                QTimer::singleShot(0, this, [this] { SettleAfterMap(); });
             break;
         case QEvent::WindowStateChange:
             // A capture still waiting may hold the maximised size. Returning to normal needs
@@ -232,9 +234,10 @@ void TFormPersist::SettleAfterMap()
     const QMargins frame = FrameMargins(w);
     if (frame.isNull())
         return; // not framed (yet, or ever): nothing to correct
-    m_settlePending = false;
+    // Shown maximised or minimised, it settles when it first returns to normal.
     if (!IsNormal())
         return;
+    m_settlePending = false;
     if (m_restoredSize) {
         const QSize client = m_restoredOuter.size().shrunkBy(frame);
         w.resize(client.boundedTo(w.maximumSize()).expandedTo(w.minimumSize()));
