@@ -46,7 +46,12 @@ std::vector<std::uint32_t> RandomKeys(std::size_t n)
     return keys;
 }
 
-std::size_t HeapInUse() { return mallinfo2().uordblks; }
+// Small blocks from the arenas plus the large ones the allocator maps on their own.
+std::size_t HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
 
 // Real events, sent the way the window system would deliver them.
 void Click(QWidget *target, QPoint at)
@@ -108,6 +113,13 @@ struct TShownGrid {
 void BM_RefreshHybridGrid(benchmark::State &state)
 {
     const auto rows = static_cast<std::size_t>(state.range(0));
+    std::size_t fixedBytes = 0;
+    {
+        // The first grid of the process also loads fonts and style; keep that out of the count.
+        TShownGrid warmUp(16);
+        TShownGrid small(16);
+        fixedBytes = small.gridBytes;
+    }
     TShownGrid shown(rows, 1000);
     shown.ClickHeading(ColFirstAspect);
     std::int32_t kind = 0;
@@ -116,8 +128,11 @@ void BM_RefreshHybridGrid(benchmark::State &state)
         shown.grid->RefreshHybridGrid();
         shown.Paint();
     }
-    // The grid's heap (model, view, headers) beyond the records, from the allocator's count.
-    state.counters["grid_bytes_per_row"] = static_cast<double>(shown.gridBytes) / static_cast<double>(rows);
+    // The grid's heap (model, view, headers, backing store) beyond the records, from the
+    // allocator's count: what a 16-row grid takes, and what each further row adds.
+    state.counters["grid_fixed_bytes"] = static_cast<double>(fixedBytes);
+    state.counters["grid_bytes_per_row"] =
+        (static_cast<double>(shown.gridBytes) - static_cast<double>(fixedBytes)) / static_cast<double>(rows - 16);
     state.counters["model_bytes_per_row"] =
         static_cast<double>(shown.grid->gridModel()->OwnBytes()) / static_cast<double>(rows);
 }
