@@ -28,11 +28,13 @@ QMargins FrameMargins(const QWidget &w)
             outer.bottom() - inner.bottom()};
 }
 
+// Beyond the toolkit's largest window size no value can be a place on a screen or a size it
+// can make; such a hand-edited value counts as absent (and keeps rectangle sums from overflowing).
 std::optional<int> ReadCoordinate(const TSettingsStore &store, const QString &section,
                                   const QString &name)
 {
     const auto value = store.ReadInteger(section, name);
-    if (!value || *value < INT32_MIN || *value > INT32_MAX)
+    if (!value || *value < -QWIDGETSIZE_MAX || *value > QWIDGETSIZE_MAX)
         return std::nullopt;
     return static_cast<int>(*value);
 }

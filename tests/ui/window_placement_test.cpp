@@ -226,6 +226,9 @@ INSTANTIATE_TEST_SUITE_P(
                     .section = "[frmQRNMain]\nLeft=-5000\nTop=20\n"},
         RestoreCase{.name = "BelowScreensKeepsDesigned", .kind = kTool,
                     .section = "[frmBlender]\nLeft=10\nTop=5000\n"},
+        RestoreCase{.name = "HugeValuesIgnored", .kind = kMain,
+                    .section = "[frmQRNMain]\nLeft=2147483647\nTop=-2147483648\n"
+                               "Width=552\nHeight=2147483647\n"},
         RestoreCase{.name = "TitleBarPartlyOnScreen", .kind = kMain,
                     .section = "[frmQRNMain]\nLeft=-500\nTop=20\n", .pos = QPoint(-500, 20)},
         RestoreCase{.name = "MainMaximised", .kind = kMain, .section = "[frmQRNMain]\nState=2\n",
