@@ -104,17 +104,6 @@ void SetRightAlignedText(QLabel *label, const QString &text, int layoutWidth)
 
 QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-// Prefers a copy: the blender never takes anything away from a drag's source.
-void AcceptCopy(QDropEvent *event)
-{
-    if (event->possibleActions() & Qt::CopyAction) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->acceptProposedAction();
-    }
-}
-
 // A record the slots can show: a kind with a name, bounds and picture.
 std::optional<THybridData> DroppableHybrid(const QMimeData *mime)
 {
@@ -418,7 +407,7 @@ void TfrmBlender::InputDragOver(int n, QDragMoveEvent *event)
 {
     HighlightInput(n);
     if (DroppableHybrid(event->mimeData()))
-        AcceptCopy(event);
+        AcceptDropAsCopy(event);
     else
         event->ignore();
 }
@@ -430,7 +419,7 @@ void TfrmBlender::InputDragDrop(int n, QDropEvent *event)
         event->ignore();
         return;
     }
-    AcceptCopy(event);
+    AcceptDropAsCopy(event);
     m_state.Input(n) = *hybrid;
     ShowInput(n);
     Blend();
@@ -445,7 +434,7 @@ void TfrmBlender::dragMoveEvent(QDragMoveEvent *event)
     // Only the program's own records: accepting a foreign drag would tell its source that
     // something was taken.
     if (ReadHybridMimeData(event->mimeData()))
-        AcceptCopy(event);
+        AcceptDropAsCopy(event);
     else
         event->ignore();
 }

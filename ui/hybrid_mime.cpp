@@ -1,6 +1,7 @@
 #include "ui/hybrid_mime.h"
 
 #include <QDataStream>
+#include <QDropEvent>
 #include <QIODevice>
 
 namespace qrn {
@@ -31,6 +32,16 @@ std::optional<THybridDrag> ReadHybridMimeData(const QMimeData *mime)
         return std::nullopt;
     drag.origin = static_cast<DragOrigin>(origin);
     return drag;
+}
+
+void AcceptDropAsCopy(QDropEvent *event)
+{
+    if (event->possibleActions() & Qt::CopyAction) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->acceptProposedAction();
+    }
 }
 
 } // namespace qrn

@@ -6,6 +6,8 @@
 
 #include "model/hybrid.h"
 
+class QDropEvent;
+
 namespace qrn {
 
 enum class DragOrigin { GridRow, BlenderOutput };
@@ -20,5 +22,9 @@ struct THybridDrag {
 };
 // Nothing for foreign or damaged data.
 std::optional<THybridDrag> ReadHybridMimeData(const QMimeData *mime);
+
+// Accepts a drag-over or drop as a copy where the source offers one: a drop target of this
+// program never takes anything away from the drag's source.
+void AcceptDropAsCopy(QDropEvent *event);
 
 } // namespace qrn

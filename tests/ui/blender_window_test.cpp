@@ -38,6 +38,10 @@ THybridData Ferrite(TAspect aspects, std::int32_t quantity)
 const THybridData WorkedInput1 = Ferrite({700, 300, 600, 50, 100}, 100);
 const THybridData WorkedInput2 = Ferrite({800, 400, 700, 100, 50}, 300);
 
+// Where Ferrite's bounds put the dots, Con to Res.
+constexpr std::array<int, AspectCount> FerriteMinDots = {141, 106, 133, 80, 81};
+constexpr std::array<int, AspectCount> FerriteMaxDots = {178, 127, 162, 93, 94};
+
 const QColor EmptyFill = BgrColour(CYTierColours[1]);
 
 QImage PictureImage(int index) { return Picture(PictureList::Hybrids48, index).toImage(); }
@@ -298,8 +302,8 @@ TEST_F(BlenderWindowTest, OneInputAsksForAnother)
     EXPECT_EQ(look.quantity, QStringLiteral("100"));
     EXPECT_EQ(look.aspects, (std::array<int, 5>{700, 300, 600, 50, 100}));
     EXPECT_EQ(look.bars, (std::array<int, 5>{70, 30, 60, 5, 10}));
-    EXPECT_EQ(look.minDots, (std::array<int, 5>{141, 106, 133, 80, 81}));
-    EXPECT_EQ(look.maxDots, (std::array<int, 5>{178, 127, 162, 93, 94}));
+    EXPECT_EQ(look.minDots, FerriteMinDots);
+    EXPECT_EQ(look.maxDots, FerriteMaxDots);
     EXPECT_TRUE(Get("imgInput1")->isVisibleTo(&blender));
     EXPECT_EQ(Get<QLabel>("imgInput1")->pixmap().toImage(), PictureImage(5));
     EXPECT_EQ(Get<TShapeWidget>("shpInput1")->fill(), BgrColour(CYTierColours[CYTier(772) + 1]));
@@ -343,8 +347,8 @@ TEST_F(BlenderWindowTest, TwoOfOneKindShowTheBlend)
     EXPECT_EQ(look.quantity, QStringLiteral("380"));
     EXPECT_EQ(look.aspects, (std::array<int, 5>{775, 375, 675, 88, 62}));
     EXPECT_EQ(look.bars, (std::array<int, 5>{77, 37, 67, 8, 6}));
-    EXPECT_EQ(look.minDots, (std::array<int, 5>{141, 106, 133, 80, 81}));
-    EXPECT_EQ(look.maxDots, (std::array<int, 5>{178, 127, 162, 93, 94}));
+    EXPECT_EQ(look.minDots, FerriteMinDots);
+    EXPECT_EQ(look.maxDots, FerriteMaxDots);
     EXPECT_EQ(Outline("shpOutput"), 3);
     EXPECT_EQ(Get<TShapeWidget>("shpOutput")->fill(), BgrColour(CYTierColours[CYTier(486) + 1]));
     EXPECT_EQ(Get<QLabel>("imgOutput")->pixmap().toImage(), PictureImage(5));
