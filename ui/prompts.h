@@ -52,6 +52,10 @@ public:
     std::optional<QString> InputQuery(const QString &caption, const QString &prompt, const QString &text) override;
     void SetInitialFolder(const QString &folder) override;
 
+    // The window prompts are shown over; the main window is made after its prompts. Set it
+    // before the first file dialog is shown.
+    void SetParentWindow(QWidget *parent) { m_parent = parent; }
+
 private:
     struct Dialogs;
     QWidget *m_parent;

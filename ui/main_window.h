@@ -1,0 +1,98 @@
+#pragma once
+// The main window: the list of hybrids in the grid, the buttons that change it, the status bar
+// with the current file. It owns the document and forwards the list commands to it.
+
+#include <QWidget>
+#include <memory>
+
+#include "model/hybrid_list.h"
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QProxyStyle;
+class QStatusBar;
+class QStyle;
+class QToolButton;
+
+namespace qrn {
+
+class THybridGrid;
+class TUserPrompts;
+
+// The window's font: Tahoma (or the system's sans font standing in) at 13 pixels.
+QFont MainWindowFont(bool bold);
+
+class TfrmQRNMain : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfrmQRNMain(TUserPrompts &prompts, QWidget *parent = nullptr);
+    ~TfrmQRNMain() override;
+
+    THybridList &document() { return m_document; }
+    THybridGrid *grid() const { return m_grid; }
+    TUserPrompts &prompts() const { return m_prompts; }
+
+    void RefreshHybridGrid();
+
+    // The copy of the entry a grid row drag carries.
+    THybridData recDragHybrid;
+
+    // --- List commands ---
+    void mnuHybridsOnClick(QAction *item);
+    void btnRemoveClick();
+    void RemoveFocusedHybrid();
+    void btnClearClick();
+    void mnuSourceClick(QAction *item);
+    void btnHelpClick();
+    void btnExitClick();
+
+    // --- Commands filled in by the file and blender work ---
+    void btnLoadClick();
+    void btnSaveClick();
+    void btnSaveAsClick();
+    void btnExportClick();
+    void btnBlenderClick();
+
+    // --- Close question ---
+    // True when the window may close.
+    bool FormCloseQuery();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FormCreate();
+    void BuildHybridMenu();
+    void CreateControls();
+    QToolButton *AddButton(QWidget *parent, const char *name, int picture, const QString &text,
+                           const QString &hint, void (TfrmQRNMain::*handler)());
+    // Places every control for the current client height: the bottom-anchored ones keep their
+    // distance to the bottom edge, the grid takes up the difference.
+    void PlaceControls();
+
+    TUserPrompts &m_prompts;
+    THybridList m_document;
+
+    // Declared before the widgets that use them; the destructor deletes those widgets first.
+    std::unique_ptr<QProxyStyle> m_menuStyle;
+    std::unique_ptr<QProxyStyle> m_addButtonStyle;
+    std::unique_ptr<QStyle> m_groupBoxStyle;
+
+    THybridGrid *m_grid = nullptr;
+    QGroupBox *m_boxHybrids = nullptr;
+    QGroupBox *m_boxFile = nullptr;
+    QGroupBox *m_boxUtils = nullptr;
+    QToolButton *m_btnAdd = nullptr;
+    QToolButton *m_btnHelp = nullptr;
+    QToolButton *m_btnExit = nullptr;
+    QStatusBar *m_stbMain = nullptr;
+    QLabel *m_filePanel = nullptr;
+    QMenu *m_mnuHybrids = nullptr;
+    QMenu *m_mnuSource = nullptr;
+};
+
+} // namespace qrn
