@@ -451,7 +451,7 @@ bool TfrmBlender::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::DragEnter:
         // Every control answers for itself: an ignored enter would pass the drag on to the
-        // window behind it. The move that always follows the enter gives the real answer.
+        // control's parent. The move that always follows the enter gives the real answer.
         event->accept();
         return true;
     case QEvent::DragMove:
