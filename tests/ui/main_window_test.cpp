@@ -254,6 +254,13 @@ TEST_F(MainWindowTest, SourceMenuSetsTheFocusedRowsSource)
     EXPECT_EQ(spawned->icon().pixmap(QSize(16, 16)).toImage(), Picture(PictureList::Main, 2).toImage());
     EXPECT_EQ(blended->icon().pixmap(QSize(16, 16)).toImage(), Picture(PictureList::Main, 3).toImage());
 
+    // The grid asks for the menu after a right click; it opens where the mouse is.
+    const QPoint at = window.screen()->availableGeometry().center();
+    emit window.grid()->sourceMenuRequested(at);
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->pos(), at);
+    menu->close();
+
     KindItem(5)->trigger();
     window.document().SetHybridChanges(false);
     blended->trigger(); // no focused row: nothing
@@ -265,6 +272,15 @@ TEST_F(MainWindowTest, SourceMenuSetsTheFocusedRowsSource)
     EXPECT_EQ(window.document().recaHybrids[0].Status, hsBlended);
     EXPECT_EQ(FilePanel(), " *");
     EXPECT_FALSE(window.grid()->HasSelectedRow());
+}
+
+TEST_F(MainWindowTest, FilePanelFollowsTheDocument)
+{
+    window.document().sHybridsFile = "C:\\data\\mine.hybrids";
+    window.document().SetHybridChanges(true);
+    EXPECT_EQ(FilePanel(), "mine.hybrids *");
+    window.document().SetHybridChanges(false);
+    EXPECT_EQ(FilePanel(), "mine.hybrids");
 }
 
 TEST_F(MainWindowTest, HelpShowsTheFiveLineText)
