@@ -96,19 +96,34 @@ def exclamation(x, y):
             rect(x + .5, y + 9.5, 3, 2.5, RED), path('M%g,%g h3 v3 h-3 Z' % (x + .5, y + 9.5), RED, RED_INK)]
 
 
-def arrow(tip, angle, length, colour, hi, ink, shaft=1.5, head=4.5, head_len=5.0):
-    """An arrow whose tip is at `tip`, pointing along `angle` degrees (0 = right, y down)."""
-    pts = [(0, -shaft), (length - head_len, -shaft), (length - head_len, -head), (length, 0),
-           (length - head_len, head), (length - head_len, shaft), (0, shaft)]
+def arrow(tip, angle, length, colour, hi, ink, shaft=1.2, head=3.6, head_len=4.5):
+    """An arrow whose tip is at `tip`, pointing along `angle` degrees (0 = right, y down).
+
+    Rasterised here, pixel by pixel, with a one-pixel outline around it: a diagonal arrow
+    drawn as a polygon would blur into half-covered pixels at 16 x 16."""
     a = math.radians(angle)
     ca, sa = math.cos(a), math.sin(a)
-    tx, ty = tip[0] - length * ca, tip[1] - length * sa
-    world = [(tx + px * ca - py * sa, ty + px * sa + py * ca) for px, py in pts]
-    out = [poly(world, colour, ink, 1)]
-    # A lighter streak along the upper side of the shaft.
-    s0 = (tx + 1.2 * ca - (-shaft + .8) * sa, ty + 1.2 * sa + (-shaft + .8) * ca)
-    s1 = (tx + (length - head_len) * ca - (-shaft + .8) * sa, ty + (length - head_len) * sa + (-shaft + .8) * ca)
-    out.append(line(s0[0], s0[1], s1[0], s1[1], hi, 1, 'round'))
+
+    def filled(px, py):
+        if not (0 <= px < 16 and 0 <= py < 16):
+            return False
+        dx, dy = px + .5 - tip[0], py + .5 - tip[1]
+        along = -(dx * ca + dy * sa)      # distance back from the tip
+        across = abs(-dx * sa + dy * ca)
+        if along < -0.3 or along > length:
+            return False
+        if along <= head_len:
+            return across <= (along + 0.3) * head / head_len
+        return across <= shaft
+    cells = {(x, y) for x in range(16) for y in range(16) if filled(x, y)}
+    out = []
+    for x in range(16):
+        for y in range(16):
+            if (x, y) not in cells and any((x + i, y + j) in cells for i in (-1, 0, 1) for j in (-1, 0, 1)):
+                out.append(rect(x, y, 1, 1, ink))
+    for x, y in sorted(cells):
+        lit = (x, y - 1) not in cells
+        out.append(rect(x, y, 1, 1, hi if lit else colour))
     return out
 
 
@@ -176,7 +191,7 @@ def main_pictures():
         rect(5, 14, 7, 2, '#3a3f4b'),
         path('M11.5,1.5 L15.5,0.5 V15.5 L11.5,14.5 Z', '#c98a46', '#5a3a1c'),
         rect(13, 8, 1, 2, '#ffe08a'),
-    ] + arrow((10.5, 8), 0, 10.5, RED, RED_HI, RED_INK, shaft=1.5, head=4, head_len=5)
+    ] + arrow((11, 8), 0, 10, RED, RED_HI, RED_INK, shaft=1.5, head=4, head_len=4.5)
     # 17: an eraser over pages
     eraser = []
     a = math.radians(-40)
