@@ -30,6 +30,15 @@ void ForEachLine(const Ch *p, const Ch *end, Fn &&line)
 {
     while (p != end) {
         const Ch *begin = p;
+        if constexpr (sizeof(Ch) == 1) {
+            // Skip eight bytes at a time while none of them is below 14 (CR is 13, LF 10).
+            constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+            for (std::uint64_t word; end - p >= 8; p += 8) {
+                std::memcpy(&word, p, 8);
+                if (((word - ones * 14) & ~word & highs) != 0)
+                    break;
+            }
+        }
         while (p != end && *p != '\r' && *p != '\n')
             ++p;
         line(begin, p);
@@ -126,6 +135,20 @@ bool IsHeaderName(std::string_view name)
     return true;
 }
 
+// The integer rule, with its most common form first: a short run of decimal digits.
+std::int32_t FieldInteger(std::string_view text, std::int32_t fallback)
+{
+    if (!text.empty() && text.size() <= 9) {
+        std::int32_t value = 0;
+        std::size_t i = 0;
+        for (; i < text.size() && static_cast<unsigned>(text[i] - '0') < 10; ++i)
+            value = value * 10 + (text[i] - '0');
+        if (i == text.size())
+            return value;
+    }
+    return StrToIntDef(text, fallback);
+}
+
 template <class Ch>
 void ImportLine(const Ch *begin, const Ch *end, std::string &scratch, THybridDataArray &out)
 {
@@ -152,7 +175,7 @@ void ImportLine(const Ch *begin, const Ch *end, std::string &scratch, THybridDat
         const Field &f = fields[2 + a];
         const std::int32_t fallback = AspectMin(kind, a);
         const auto text = FieldToAscii(f.begin, f.end, f.quoted, scratch);
-        AspectAt(h.Aspects, a) = text ? StrToIntDef(*text, fallback) : fallback;
+        AspectAt(h.Aspects, a) = text ? FieldInteger(*text, fallback) : fallback;
     }
     h.CY = ComputeCY(h);
     CheckHybridBounds(h);
@@ -182,10 +205,17 @@ struct TCsvText {
 
 bool IsAscii(QByteArrayView bytes)
 {
-    unsigned char any = 0;
-    for (const char c : bytes)
-        any |= static_cast<unsigned char>(c);
-    return any < 0x80;
+    // Eight bytes at a time; the compiler does not vectorise the plain loop at this level.
+    std::uint64_t any = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        any |= word;
+    }
+    for (; i < bytes.size(); ++i)
+        any |= static_cast<unsigned char>(bytes[i]);
+    return (any & 0x8080808080808080u) == 0;
 }
 
 TCsvText DecodeCsvText(QByteArrayView bytes)

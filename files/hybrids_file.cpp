@@ -61,15 +61,26 @@ namespace {
 using namespace simdjson;
 
 // The file allows every byte 0..32 as whitespace between tokens; the parser only four of them.
+constexpr bool IsForeignWhitespace(unsigned char c) { return c < 32 && c != '\t' && c != '\n' && c != '\r'; }
+
 bool HasForeignWhitespace(const char *p, std::size_t n)
 {
-    // A branch-free count lets the compiler vectorise the common case of a clean file.
-    std::size_t odd = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(p[i]);
-        odd += (c < 32) & (c != '\t') & (c != '\n') & (c != '\r');
+    // Eight bytes at a time: a word without any byte below 32, the common case, needs no look.
+    constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if (((word - ones * 32) & ~word & highs) == 0)
+            continue;
+        for (std::size_t j = i; j < i + 8; ++j)
+            if (IsForeignWhitespace(static_cast<unsigned char>(p[j])))
+                return true;
     }
-    return odd != 0;
+    for (; i < n; ++i)
+        if (IsForeignWhitespace(static_cast<unsigned char>(p[i])))
+            return true;
+    return false;
 }
 
 void BlankForeignWhitespace(char *p, std::size_t n)
