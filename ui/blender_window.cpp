@@ -1,5 +1,7 @@
 #include "ui/blender_window.h"
 
+#include "ui/window_placement.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -115,7 +117,7 @@ std::optional<THybridData> DroppableHybrid(const QMimeData *mime)
 
 } // namespace
 
-TfrmBlender::TfrmBlender(TUserPrompts &prompts, QWidget *mainWindow)
+TfrmBlender::TfrmBlender(TUserPrompts &prompts, QWidget *mainWindow, TSettingsStore *settings)
     : QWidget(mainWindow, Qt::Tool | Qt::WindowStaysOnTopHint), m_prompts(prompts)
 {
     setObjectName(QStringLiteral("frmBlender"));
@@ -127,9 +129,15 @@ TfrmBlender::TfrmBlender(TUserPrompts &prompts, QWidget *mainWindow)
     m_dragRunner = [](QDrag &drag) { drag.exec(Qt::CopyAction); };
     BuildLayout();
     FormCreate();
+    if (settings)
+        m_persist = std::make_unique<TFormPersist>(this, *settings, QStringLiteral("frmBlender"), TPersistKind::ToolWindow);
 }
 
-TfrmBlender::~TfrmBlender() = default;
+TfrmBlender::~TfrmBlender()
+{
+    if (m_persist)
+        m_persist->StoreIfNeeded();
+}
 
 void TfrmBlender::ShowAndRaise()
 {

@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QString>
 #include <QWidget>
+#include <memory>
 #include <array>
 #include <functional>
 
@@ -23,6 +24,8 @@ namespace qrn {
 
 class TShapeWidget;
 class TUserPrompts;
+class TSettingsStore;
+class TFormPersist;
 
 // The instruction text beside the output, its lines joined by CR LF.
 extern const QString BlenderInstructionText;
@@ -32,7 +35,8 @@ class TfrmBlender : public QWidget {
 public:
     // A hidden tool window of mainWindow: no task-bar button of its own, above the main
     // window, and hidden with it when it is minimised.
-    TfrmBlender(TUserPrompts &prompts, QWidget *mainWindow);
+    // With a settings store, the window's state and position are kept in it (section frmBlender).
+    TfrmBlender(TUserPrompts &prompts, QWidget *mainWindow, TSettingsStore *settings = nullptr);
     ~TfrmBlender() override;
 
     // The blend result; empty (HybridID -1) while the inputs cannot be blended.
@@ -54,6 +58,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    std::unique_ptr<TFormPersist> m_persist;
+
     // The controls of one slot; index 0 and 1 are the inputs, 2 the output.
     struct TSlotControls {
         TShapeWidget *shape = nullptr;

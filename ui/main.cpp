@@ -1,9 +1,12 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
+#include <memory>
 
+#include "ui/blender_window.h"
 #include "ui/main_window.h"
 #include "ui/prompts.h"
+#include "ui/window_placement.h"
 
 namespace {
 
@@ -28,9 +31,19 @@ int main(int argc, char **argv)
     QApplication::setFont(qrn::MainWindowFont(false));
 
     qrn::TQtPrompts prompts(nullptr);
-    qrn::TfrmQRNMain window(prompts);
-    prompts.SetParentWindow(&window);
-    window.show();
-    QApplication::exec();
+    // Read while the main window is created; written once, after both windows have stored.
+    qrn::TSettingsFile settings;
+    settings.Load();
+    {
+        auto window = std::make_unique<qrn::TfrmQRNMain>(prompts, &settings.Store());
+        auto blender = std::make_unique<qrn::TfrmBlender>(prompts, window.get(), &settings.Store());
+        window->SetBlender(blender.get());
+        prompts.SetParentWindow(window.get());
+        window->show();
+        QApplication::exec();
+        prompts.SetParentWindow(nullptr);
+        blender.reset();
+    }
+    settings.SaveIfModified();
     return 0;
 }

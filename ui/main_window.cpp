@@ -1,5 +1,9 @@
 #include "ui/main_window.h"
 
+#include "ui/blender_window.h"
+#include "ui/file_commands.h"
+#include "ui/window_placement.h"
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -124,8 +128,10 @@ QFont MainWindowFont(bool bold)
     return font;
 }
 
-TfrmQRNMain::TfrmQRNMain(TUserPrompts &prompts, QWidget *parent)
-    : QWidget(parent), m_prompts(prompts), m_menuStyle(std::make_unique<TMenuPictureStyle>()),
+TfrmQRNMain::TfrmQRNMain(TUserPrompts &prompts, TSettingsStore *settings, QWidget *parent)
+    : QWidget(parent), m_prompts(prompts),
+      m_fileCommands(std::make_unique<TFileCommands>(m_document, prompts, [this] { RefreshHybridGrid(); })),
+      m_menuStyle(std::make_unique<TMenuPictureStyle>()),
       m_addButtonStyle(std::make_unique<TNoMenuArrowStyle>()),
       // An etched frame with the caption on its line and nothing filled inside.
       m_groupBoxStyle(QStyleFactory::create(QStringLiteral("Windows")))
@@ -147,10 +153,15 @@ TfrmQRNMain::TfrmQRNMain(TUserPrompts &prompts, QWidget *parent)
     PlaceControls();
 
     FormCreate();
+    // Captured after the designed placement, so a missing section leaves the window centred.
+    if (settings)
+        m_persist = std::make_unique<TFormPersist>(this, *settings, QStringLiteral("frmQRNMain"), TPersistKind::MainWindow);
 }
 
 TfrmQRNMain::~TfrmQRNMain()
 {
+    if (m_persist)
+        m_persist->StoreIfNeeded();
     // These use the styles held as members, which go before the window's children would.
     delete m_mnuHybrids;
     delete m_mnuSource;
@@ -340,17 +351,21 @@ void TfrmQRNMain::btnHelpClick() { m_prompts.ShowMessage(HelpText, Title(), Mess
 
 void TfrmQRNMain::btnExitClick() { close(); }
 
-void TfrmQRNMain::btnLoadClick() {}
+void TfrmQRNMain::btnLoadClick() { m_fileCommands->btnLoadClick(); }
 
-void TfrmQRNMain::btnSaveClick() {}
+void TfrmQRNMain::btnSaveClick() { m_fileCommands->btnSaveClick(); }
 
-void TfrmQRNMain::btnSaveAsClick() {}
+void TfrmQRNMain::btnSaveAsClick() { m_fileCommands->btnSaveAsClick(); }
 
-void TfrmQRNMain::btnExportClick() {}
+void TfrmQRNMain::btnExportClick() { m_fileCommands->btnExportClick(); }
 
-void TfrmQRNMain::btnBlenderClick() {}
+void TfrmQRNMain::btnBlenderClick()
+{
+    if (m_blender)
+        m_blender->ShowAndRaise();
+}
 
-bool TfrmQRNMain::FormCloseQuery() { return true; }
+bool TfrmQRNMain::FormCloseQuery() { return m_fileCommands->FormCloseQuery(); }
 
 void TfrmQRNMain::paintEvent(QPaintEvent *)
 {
@@ -366,10 +381,14 @@ void TfrmQRNMain::resizeEvent(QResizeEvent *event)
 
 void TfrmQRNMain::closeEvent(QCloseEvent *event)
 {
-    if (FormCloseQuery())
-        event->accept();
-    else
+    if (!FormCloseQuery()) {
         event->ignore();
+        return;
+    }
+    // The blender goes first, so it stores its placement before the main window does.
+    if (m_blender)
+        m_blender->hide();
+    event->accept();
 }
 
 } // namespace qrn

@@ -18,8 +18,12 @@ class QToolButton;
 
 namespace qrn {
 
+class TFileCommands;
+class TFormPersist;
 class THybridGrid;
+class TSettingsStore;
 class TUserPrompts;
+class TfrmBlender;
 
 // The window's font: Tahoma (or the system's sans font standing in) at 13 pixels.
 QFont MainWindowFont(bool bold);
@@ -27,7 +31,9 @@ QFont MainWindowFont(bool bold);
 class TfrmQRNMain : public QWidget {
     Q_OBJECT
 public:
-    explicit TfrmQRNMain(TUserPrompts &prompts, QWidget *parent = nullptr);
+    // With a settings store, the window's state, size and position are kept in it (section
+    // frmQRNMain).
+    explicit TfrmQRNMain(TUserPrompts &prompts, TSettingsStore *settings = nullptr, QWidget *parent = nullptr);
     ~TfrmQRNMain() override;
 
     THybridList &document() { return m_document; }
@@ -35,6 +41,10 @@ public:
     TUserPrompts &prompts() const { return m_prompts; }
 
     void RefreshHybridGrid();
+
+    // The blender window that "Blend" shows; it is created after the main window.
+    void SetBlender(TfrmBlender *blender) { m_blender = blender; }
+    TFileCommands &fileCommands() { return *m_fileCommands; }
 
     // The copy of the entry a grid row drag carries.
     THybridData recDragHybrid;
@@ -76,6 +86,9 @@ private:
 
     TUserPrompts &m_prompts;
     THybridList m_document;
+    std::unique_ptr<TFileCommands> m_fileCommands;
+    std::unique_ptr<TFormPersist> m_persist;
+    TfrmBlender *m_blender = nullptr;
 
     // Declared before the widgets that use them; the destructor deletes those widgets first.
     std::unique_ptr<QProxyStyle> m_menuStyle;
