@@ -4,6 +4,8 @@
 
 #include "files/save_file.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -128,20 +130,19 @@ bool NumberValue(const dom::element &value, std::int32_t &out)
     }
 }
 
-enum : unsigned { kHybridID = 1, kCY = 2, kQuantity = 4, kStatus = 8, kAspects = 16 };
+// An entry's members: four numbers, then the aspects object.
+constexpr std::array<std::string_view, 5> EntryNames = {"HybridID", "CY", "Quantity", "Status", "Aspects"};
+constexpr std::array<std::int32_t THybridData::*, 4> EntryNumbers = {&THybridData::HybridID, &THybridData::CY,
+                                                                     &THybridData::Quantity, &THybridData::Status};
 
 bool ReadAspects(const dom::object &aspects, TAspect &out)
 {
     unsigned seen = 0;
     for (const dom::key_value_pair field : aspects) {
-        int a = -1;
-        for (int i = 0; i < AspectCount; ++i)
-            if (field.key == AspectNames[i]) {
-                a = i;
-                break;
-            }
-        if (a < 0 || (seen & (1u << a)))
-            continue; // other names are ignored, and the first of two equal names counts
+        const auto name = std::find(AspectNames.begin(), AspectNames.end(), field.key);
+        const int a = int(name - AspectNames.begin());
+        if (name == AspectNames.end() || (seen & (1u << a)))
+            continue;
         seen |= 1u << a;
         if (!NumberValue(field.value, AspectAt(out, a)))
             return false;
@@ -156,31 +157,13 @@ bool ReadEntry(const dom::element &element, THybridData &out)
         return false;
     unsigned seen = 0;
     for (const dom::key_value_pair field : entry) {
-        const std::string_view key = field.key;
-        std::int32_t *target = nullptr;
-        unsigned bit = 0;
-        if (key == "HybridID") {
-            target = &out.HybridID;
-            bit = kHybridID;
-        } else if (key == "CY") {
-            target = &out.CY;
-            bit = kCY;
-        } else if (key == "Quantity") {
-            target = &out.Quantity;
-            bit = kQuantity;
-        } else if (key == "Status") {
-            target = &out.Status;
-            bit = kStatus;
-        } else if (key == "Aspects") {
-            bit = kAspects;
-        } else {
-            continue;
-        }
-        if (seen & bit)
-            continue;
-        seen |= bit;
-        if (target) {
-            if (!NumberValue(field.value, *target))
+        const auto name = std::find(EntryNames.begin(), EntryNames.end(), field.key);
+        const auto i = std::size_t(name - EntryNames.begin());
+        if (name == EntryNames.end() || (seen & (1u << i)))
+            continue; // other names are ignored, and the first of two equal names counts
+        seen |= 1u << i;
+        if (i < EntryNumbers.size()) {
+            if (!NumberValue(field.value, out.*EntryNumbers[i]))
                 return false;
             continue;
         }
@@ -188,8 +171,8 @@ bool ReadEntry(const dom::element &element, THybridData &out)
         if (field.value.get_object().get(aspects) || !ReadAspects(aspects, out.Aspects))
             return false;
     }
-    if (!(seen & kAspects))
-        return false;
+    if (!(seen & (1u << EntryNumbers.size())))
+        return false; // no aspects
     // Every view of an entry indexes the nine-kind tables, so an entry they cannot show is refused.
     return IsKnownKind(out.HybridID) && out.Status >= 0 && out.Status <= 3;
 }

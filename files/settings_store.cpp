@@ -120,6 +120,24 @@ const TSettingsStore::Entry *TSettingsStore::Find(const QString &section, const 
     return nullptr;
 }
 
+TSettingsStore::Section &TSettingsStore::SectionNamed(const QString &name)
+{
+    for (Section &s : m_sections)
+        if (SameName(s.name, name))
+            return s;
+    return m_sections.emplace_back(Section{name, {}});
+}
+
+void TSettingsStore::SetEntry(Section &section, const QString &name, Value value)
+{
+    for (Entry &e : section.entries)
+        if (SameName(e.name, name)) {
+            e.value = std::move(value);
+            return;
+        }
+    section.entries.push_back(Entry{name, std::move(value)});
+}
+
 void TSettingsStore::Parse(const QByteArray &text)
 {
     m_sections.clear();
@@ -146,15 +164,7 @@ void TSettingsStore::Parse(const QByteArray &text)
                 name = name.first(comment);
             if (const qsizetype close = name.lastIndexOf(u']'); close >= 0)
                 name = name.first(close);
-            const QString sectionName = name.toString();
-            current = nullptr;
-            for (Section &s : m_sections)
-                if (SameName(s.name, sectionName)) {
-                    current = &s;
-                    break;
-                }
-            if (!current)
-                current = &m_sections.emplace_back(Section{sectionName, {}});
+            current = &SectionNamed(name.toString());
             continue;
         }
         // Entries before the first section belong to none and are not kept.
@@ -164,17 +174,7 @@ void TSettingsStore::Parse(const QByteArray &text)
         QStringView value = line.sliced(eq + 1);
         if (const qsizetype comment = IndexOutsideQuotes(value, u';'); comment >= 0)
             value = value.first(comment);
-        const QString name = line.first(eq).toString();
-        Value typed = TypedValue(value.toString());
-        bool replaced = false;
-        for (Entry &e : current->entries)
-            if (SameName(e.name, name)) {
-                e.value = std::move(typed);
-                replaced = true;
-                break;
-            }
-        if (!replaced)
-            current->entries.push_back(Entry{name, std::move(typed)});
+        SetEntry(*current, line.first(eq).toString(), TypedValue(value.toString()));
     }
 }
 
@@ -224,20 +224,7 @@ std::optional<bool> TSettingsStore::ReadBool(const QString &section, const QStri
 void TSettingsStore::WriteInteger(const QString &section, const QString &name, std::int64_t value)
 {
     m_modified = true;
-    Section *target = nullptr;
-    for (Section &s : m_sections)
-        if (SameName(s.name, section)) {
-            target = &s;
-            break;
-        }
-    if (!target)
-        target = &m_sections.emplace_back(Section{section, {}});
-    for (Entry &e : target->entries)
-        if (SameName(e.name, name)) {
-            e.value = value;
-            return;
-        }
-    target->entries.push_back(Entry{name, value});
+    SetEntry(SectionNamed(section), name, value);
 }
 
 bool TSettingsStore::LoadFile(const QString &path)

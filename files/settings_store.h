@@ -43,6 +43,9 @@ private:
         std::vector<Entry> entries;
     };
     const Entry *Find(const QString &section, const QString &name) const;
+    // The section of that name, appended when missing; an entry set in place or appended.
+    Section &SectionNamed(const QString &name);
+    static void SetEntry(Section &section, const QString &name, Value value);
     std::vector<Section> m_sections;
     bool m_modified = false;
 };
