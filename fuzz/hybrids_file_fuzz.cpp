@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const auto list = qrn::ReadHybridsText({reinterpret_cast<const char *>(data), size});
+    const auto list = qrn::ReadHybridsText(std::string_view(reinterpret_cast<const char *>(data), size));
     // In place, the padding being all the parser may read past the end.
     QByteArray padded;
     padded.reserve(qsizetype(size) + qrn::ReadPadding);
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         __builtin_trap();
     if (list) {
         const QByteArray text = qrn::WriteHybridsText(*list);
-        if (qrn::ReadHybridsText({text.constData(), std::size_t(text.size())}) != list)
+        if (qrn::ReadHybridsText(std::string_view(text.constData(), std::size_t(text.size()))) != list)
             __builtin_trap();
     }
     return 0;
