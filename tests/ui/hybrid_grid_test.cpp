@@ -211,6 +211,32 @@ TEST_F(HybridGridTest, AHeadingClickSortsTextShownAsTypedByItsValueAndKeepsTheFo
     EXPECT_EQ(grid->CurrentColumn(), ColFirstAspect);
 }
 
+TEST_F(HybridGridTest, AHeadingClickEndsAnOpenEditBeforeSorting)
+{
+    Load({Hybrid(0, 5), Hybrid(1, 10), Hybrid(2, 20)});
+    Click(0, ColQty);
+    Type("30");
+    ASSERT_TRUE(EditorOpen());
+    ClickHeading(ColQty);
+    EXPECT_FALSE(EditorOpen());
+    EXPECT_EQ(doc.recaHybrids[0].Quantity, 30);
+    EXPECT_EQ(Tags(), (std::vector<std::size_t>{1, 2, 0}));
+    EXPECT_EQ(grid->FocusedEntry(), 0u);
+    EXPECT_TRUE(grid->hasFocus());
+}
+
+TEST_F(HybridGridTest, AnUnknownKindShowsNoNameAndSortsFirst)
+{
+    THybridData damaged = Hybrid(3);
+    damaged.HybridID = 42;
+    damaged.Status = 17;
+    Load({Hybrid(0), damaged});
+    EXPECT_EQ(Tags(), (std::vector<std::size_t>{1, 0}));
+    EXPECT_EQ(Shown(0, ColHybrid), "");
+    EXPECT_EQ(Shown(0, ColFirstAspect), QString::number(damaged.Aspects.Con));
+    grid->grab(); // painting it draws no picture and does not fail
+}
+
 struct EditCase {
     const char *name;
     int column;
@@ -222,6 +248,8 @@ struct EditCase {
     const char *shown;
     int columnAfter;
 };
+
+void PrintTo(const EditCase &c, std::ostream *os) { *os << c.name; }
 
 // One Bismuth: Qty 250, Con 613, Den 531, Mal 16, Rea 260, Res 0.
 const EditCase EditCases[] = {
