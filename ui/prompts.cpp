@@ -1,5 +1,6 @@
 #include "ui/prompts.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -20,6 +21,18 @@ struct TQtPrompts::Dialogs {
     QString initialFolder;
 };
 
+namespace {
+// Prompts open over the window the user is working in, and above the always-on-top blender,
+// which would otherwise hide them.
+void KeepAbove(QWidget &prompt) { prompt.setWindowFlag(Qt::WindowStaysOnTopHint); }
+} // namespace
+
+QWidget *TQtPrompts::PromptParent() const
+{
+    QWidget *active = QApplication::activeWindow();
+    return active ? active : m_parent;
+}
+
 TQtPrompts::TQtPrompts(QWidget *parent) : m_parent(parent), m_dialogs(new Dialogs) {}
 
 TQtPrompts::~TQtPrompts() { delete m_dialogs; }
@@ -27,14 +40,16 @@ TQtPrompts::~TQtPrompts() { delete m_dialogs; }
 void TQtPrompts::ShowMessage(const QString &text, const QString &caption, MessageIcon icon)
 {
     QMessageBox box(icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::NoIcon, caption,
-                    DisplayText(text), QMessageBox::Ok, m_parent);
+                    DisplayText(text), QMessageBox::Ok, PromptParent());
+    KeepAbove(box);
     box.exec();
 }
 
 Answer TQtPrompts::AskYesNoCancel(const QString &text, const QString &caption)
 {
     QMessageBox box(QMessageBox::NoIcon, caption, DisplayText(text),
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, m_parent);
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, PromptParent());
+    KeepAbove(box);
     box.setEscapeButton(QMessageBox::Cancel);
     switch (box.exec()) {
     case QMessageBox::Yes: return Answer::Yes;
@@ -52,9 +67,12 @@ std::optional<QString> TQtPrompts::GetFileName(FileDialogId dialog, const TFileD
         slot->setDirectory(m_dialogs->initialFolder);
         slot->setAcceptMode(request.forSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         slot->setFileMode(request.forSaving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        KeepAbove(*slot);
+        // Without a title of its own the dialog keeps the toolkit's default ("Save As", "Open").
+        if (!request.title.isEmpty())
+            slot->setWindowTitle(request.title);
     }
     QFileDialog *d = slot;
-    d->setWindowTitle(request.title);
     const QString lastFilter = firstUse ? QString() : d->selectedNameFilter();
     d->setNameFilters(request.nameFilters);
     if (!request.selectFilter.isEmpty())
@@ -70,11 +88,14 @@ std::optional<QString> TQtPrompts::GetFileName(FileDialogId dialog, const TFileD
 
 std::optional<QString> TQtPrompts::InputQuery(const QString &caption, const QString &prompt, const QString &text)
 {
-    bool ok = false;
-    const QString value = QInputDialog::getText(m_parent, caption, prompt, QLineEdit::Normal, text, &ok);
-    if (!ok)
+    QInputDialog dialog(PromptParent());
+    KeepAbove(dialog);
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(text);
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return value;
+    return dialog.textValue();
 }
 
 void TQtPrompts::SetInitialFolder(const QString &folder)

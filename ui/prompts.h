@@ -57,6 +57,7 @@ public:
     void SetParentWindow(QWidget *parent) { m_parent = parent; }
 
 private:
+    QWidget *PromptParent() const;
     struct Dialogs;
     QWidget *m_parent;
     Dialogs *m_dialogs;

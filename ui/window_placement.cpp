@@ -236,6 +236,12 @@ void TFormPersist::SettleAfterMap()
     const QMargins frame = FrameMargins(w);
     if (frame.isNull())
         return; // not framed (yet, or ever): nothing to correct
+    // Right after mapping, a window manager may report the frame before the window's own
+    // geometry has caught up; margins like that are no frame at all, so wait for the next move.
+    constexpr int kLargestFrame = 200;
+    for (int m : {frame.left(), frame.top(), frame.right(), frame.bottom()})
+        if (m < 0 || m > kLargestFrame)
+            return;
     // Shown maximised or minimised, it settles when it first returns to normal.
     if (!IsNormal())
         return;
