@@ -5,7 +5,6 @@
 
 namespace qrn {
 
-QColor BgrColour(std::uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 
 TShapeWidget::TShapeWidget(Kind kind, QWidget *parent) : QWidget(parent), m_kind(kind) {}
 

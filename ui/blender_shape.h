@@ -7,9 +7,6 @@
 
 namespace qrn {
 
-// The program keeps its colours as 0x00BBGGRR.
-QColor BgrColour(std::uint32_t bgr);
-
 class TShapeWidget : public QWidget {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "ui/blender_window.h"
 
+#include "ui/look.h"
 #include "ui/window_placement.h"
 
 #include <QAction>
@@ -59,14 +60,6 @@ constexpr std::array<TSlotPlace, 3> SlotPlaces = {{
 
 QString Name(const char *prefix, const char *suffix) { return QLatin1String(prefix) + QLatin1String(suffix); }
 
-QFont WindowFont()
-{
-    QFont font(QStringLiteral("Tahoma"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(13);
-    font.setBold(true);
-    return font;
-}
 
 // The arrow is a symbol font's right arrow; without that font, the nearest arrow that renders.
 QString ArrowText(QFont &font)
@@ -74,10 +67,7 @@ QString ArrowText(QFont &font)
     font.setPixelSize(27);
     font.setBold(true);
     const QString symbolFamily = QStringLiteral("Wingdings");
-    if (!QFontDatabase::hasFamily(symbolFamily)) {
-        static const int loaded = QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/wingding.ttf"));
-        (void)loaded;
-    }
+    LoadBundledFonts();
     if (QFontDatabase::hasFamily(symbolFamily)) {
         QFont symbol = font;
         symbol.setFamily(symbolFamily);
@@ -124,7 +114,7 @@ TfrmBlender::TfrmBlender(TUserPrompts &prompts, QWidget *mainWindow, TSettingsSt
     setWindowTitle(QStringLiteral("Hybrid Blender"));
     setWindowIcon(ApplicationIcon());
     setFixedSize(ClientWidth, ClientHeight);
-    setFont(WindowFont());
+    setFont(TahomaFont(true));
     setAcceptDrops(true);
     m_dragRunner = [](QDrag &drag) { drag.exec(Qt::CopyAction); };
     BuildLayout();

@@ -12,7 +12,7 @@
 #include <algorithm>
 
 #include "assets/pictures.h"
-#include "ui/blender_shape.h"
+#include "ui/look.h"
 #include "ui/hybrid_grid_delegate.h"
 #include "ui/hybrid_grid_model.h"
 #include "ui/hybrid_mime.h"
@@ -39,16 +39,6 @@ public:
     }
 };
 
-QFont GridFont(bool bold)
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("Tahoma")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(13);
-    font.setBold(bold);
-    return font;
-}
-
 } // namespace
 
 THybridGrid::THybridGrid(THybridList &document, QWidget *parent) : QTableView(parent), m_document(document)
@@ -57,7 +47,7 @@ THybridGrid::THybridGrid(THybridList &document, QWidget *parent) : QTableView(pa
     m_model = new THybridGridModel(document, this);
     setModel(m_model);
     setItemDelegate(new THybridGridDelegate(this));
-    setFont(GridFont(false));
+    setFont(TahomaFont(false));
 
     setSelectionBehavior(SelectRows);
     setSelectionMode(SingleSelection);
@@ -85,7 +75,7 @@ THybridGrid::THybridGrid(THybridList &document, QWidget *parent) : QTableView(pa
     rows->setDefaultSectionSize(RowHeight);
 
     QHeaderView *header = horizontalHeader();
-    header->setFont(GridFont(true));
+    header->setFont(TahomaFont(true));
     header->setFixedHeight(HeaderHeight);
     header->setHighlightSections(false);
     header->setAttribute(Qt::WA_Hover, false);

@@ -4,7 +4,7 @@
 #include <numeric>
 
 #include "model/scoring.h"
-#include "ui/blender_shape.h"
+#include "ui/look.h"
 
 namespace qrn {
 

@@ -2,6 +2,7 @@
 
 #include "ui/blender_window.h"
 #include "ui/file_commands.h"
+#include "ui/look.h"
 #include "ui/window_placement.h"
 
 #include <QAction>
@@ -119,14 +120,6 @@ QGroupBox *GroupBox(QWidget *parent, const char *name, const QString &caption, c
 
 } // namespace
 
-QFont MainWindowFont(bool bold)
-{
-    QFont font(QStringLiteral("Tahoma"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(13);
-    font.setBold(bold);
-    return font;
-}
 
 TfrmQRNMain::TfrmQRNMain(TUserPrompts &prompts, TSettingsStore *settings, QWidget *parent)
     : QWidget(parent), m_prompts(prompts),
@@ -139,7 +132,7 @@ TfrmQRNMain::TfrmQRNMain(TUserPrompts &prompts, TSettingsStore *settings, QWidge
     setObjectName(QStringLiteral("frmQRNMain"));
     setWindowTitle(Title());
     setWindowIcon(ApplicationIcon());
-    setFont(MainWindowFont(true));
+    setFont(TahomaFont(true));
 
     m_document.OnFilePanelChanged = [this](const std::string &text) {
         m_filePanel->setText(QString::fromStdString(text));
@@ -172,7 +165,7 @@ TfrmQRNMain::~TfrmQRNMain()
 
 void TfrmQRNMain::CreateControls()
 {
-    const QFont regular = MainWindowFont(false);
+    const QFont regular = TahomaFont(false);
 
     m_grid = new THybridGrid(m_document, this);
 

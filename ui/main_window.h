@@ -25,9 +25,6 @@ class TSettingsStore;
 class TUserPrompts;
 class TfrmBlender;
 
-// The window's font: Tahoma (or the system's sans font standing in) at 13 pixels.
-QFont MainWindowFont(bool bold);
-
 class TfrmQRNMain : public QWidget {
     Q_OBJECT
 public:
