@@ -108,7 +108,7 @@ void BM_LoadHybridsFile(benchmark::State &state)
         const long before = StatusKiB("VmRSS:");
         THybridList document;
         const TReadResult read = ReadWholeFile(path);
-        auto list = ReadHybridsText(*read.bytes);
+        auto list = ReadHybridsText(std::string_view(read.bytes->constData(), std::size_t(read.bytes->size())));
         document.recaHybrids = std::move(*list);
         benchmark::DoNotOptimize(document.recaHybrids.data());
         peakOverFile = std::max(peakOverFile, double(StatusKiB("VmHWM:") - before) * 1024 / double(FileBytes(path)));

@@ -2,8 +2,6 @@
 
 #include <simdjson.h>
 
-#include "files/save_file.h"
-
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -181,60 +179,223 @@ bool ReadEntry(const dom::element &element, THybridData &out)
 
 namespace {
 
-std::optional<THybridDataArray> ReadHybridsBytes(std::string_view bytes, bool paddedInPlace)
+// The list is parsed a few hundred entries at a time, so that the parsed form of a large file
+// (several times the size of its text) never exists whole. Splitting is sound for any bytes:
+// the outer document with its list arrays emptied, and each piece of a list as an array of its
+// own, are all valid exactly when the whole text is, and each keeps the nesting limit.
+constexpr std::size_t DefaultEntriesPerChunk = 512;
+
+// A list array's interior inside the text, with the commas at which it is cut into chunks.
+struct TCarvedList {
+    std::size_t begin = 0, end = 0;
+    std::vector<std::size_t> cuts;
+};
+
+enum : unsigned char { bOther, bQuote, bBackslash, bOpen, bClose, bComma, bColon, bBlank };
+constexpr std::array<unsigned char, 256> ByteClasses = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c <= 32; ++c)
+        t[c] = bBlank;
+    t['"'] = bQuote;
+    t['\\'] = bBackslash;
+    t['['] = t['{'] = bOpen;
+    t[']'] = t['}'] = bClose;
+    t[','] = bComma;
+    t[':'] = bColon;
+    return t;
+}();
+
+// Finds every array that is a member value of the root, with its cuts. False when the brackets
+// cannot balance, which no valid text allows.
+bool CarveLists(std::string_view text, std::size_t entriesPerChunk, std::vector<TCarvedList> &lists)
+{
+    std::size_t depth = 0, commas = 0;
+    bool inString = false, valueNext = false, inList = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char cls = ByteClasses[static_cast<unsigned char>(text[i])];
+        if (inString) {
+            if (cls == bBackslash)
+                ++i;
+            else if (cls == bQuote)
+                inString = false;
+            continue;
+        }
+        switch (cls) {
+        case bQuote:
+            inString = true;
+            valueNext = false;
+            break;
+        case bOpen:
+            if (depth == 1 && valueNext && text[i] == '[') {
+                lists.push_back({i + 1, 0, {}});
+                inList = true;
+                commas = 0;
+            }
+            valueNext = false;
+            ++depth;
+            break;
+        case bClose:
+            if (depth == 0)
+                return false;
+            if (--depth == 1 && inList) {
+                lists.back().end = i;
+                inList = false;
+            }
+            valueNext = false;
+            break;
+        case bComma:
+            if (inList && depth == 2 && ++commas % entriesPerChunk == 0)
+                lists.back().cuts.push_back(i);
+            valueNext = false;
+            break;
+        case bColon:
+            valueNext = depth == 1;
+            break;
+        case bBlank:
+            break;
+        default:
+            valueNext = false;
+        }
+    }
+    return !inList;
+}
+
+class TChunkParser {
+public:
+    TChunkParser()
+    {
+        // One level less than the whole text has: the chunk's array stands for the root object.
+        m_ok = !m_parser.allocate(64 * 1024, DEFAULT_MAX_DEPTH - 1);
+    }
+    // Parses "[" + piece + "]"; the blanks are made standard on the copy.
+    bool Parse(std::string_view piece, dom::array &out)
+    {
+        if (!m_ok)
+            return false;
+        m_buffer.assign(1, '[');
+        m_buffer.append(piece);
+        m_buffer.push_back(']');
+        if (HasForeignWhitespace(m_buffer.data(), m_buffer.size()))
+            BlankForeignWhitespace(m_buffer.data(), m_buffer.size());
+        m_buffer.append(SIMDJSON_PADDING, ' ');
+        dom::element root;
+        return !m_parser.parse(m_buffer.data(), m_buffer.size() - SIMDJSON_PADDING, false).get(root) &&
+               !root.get_array().get(out);
+    }
+
+private:
+    dom::parser m_parser;
+    std::string m_buffer;
+    bool m_ok = false;
+};
+
+bool AppendEntries(const dom::array &entries, THybridDataArray *out)
+{
+    for (const dom::element element : entries) {
+        THybridData h;
+        if (!ReadEntry(element, h))
+            return false;
+        if (out)
+            out->push_back(h);
+    }
+    return true;
+}
+
+// Validates a carved list chunk by chunk, appending its entries when out is given.
+bool ReadCarvedList(std::string_view text, const TCarvedList &list, TChunkParser &parser, THybridDataArray *out,
+                    bool entriesMatter)
+{
+    std::size_t begin = list.begin;
+    for (std::size_t c = 0; c <= list.cuts.size(); ++c) {
+        const std::size_t end = c < list.cuts.size() ? list.cuts[c] : list.end;
+        dom::array chunk;
+        if (!parser.Parse(text.substr(begin, end - begin), chunk))
+            return false;
+        // An empty piece is a list's empty interior only when it is the whole of it.
+        if (chunk.size() == 0 && !list.cuts.empty())
+            return false;
+        if (entriesMatter && !AppendEntries(chunk, out))
+            return false;
+        begin = end + 1;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<THybridDataArray> ReadHybridsTextInChunks(std::string_view bytes, std::size_t entriesPerChunk)
 {
     if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
         bytes.remove_prefix(3);
     if (bytes.empty())
         return std::nullopt;
 
+    std::vector<TCarvedList> lists;
+    if (entriesPerChunk > 0 && !CarveLists(bytes, entriesPerChunk, lists))
+        return std::nullopt;
+
+    // The outer document, with every carved list left empty.
+    padded_string outer(bytes.size() - [&] {
+        std::size_t carved = 0;
+        for (const TCarvedList &l : lists)
+            carved += l.end - l.begin;
+        return carved;
+    }());
+    char *o = outer.data();
+    std::size_t from = 0;
+    for (const TCarvedList &l : lists) {
+        o = std::copy(bytes.data() + from, bytes.data() + l.begin, o);
+        from = l.end;
+    }
+    std::copy(bytes.data() + from, bytes.data() + bytes.size(), o);
+    if (HasForeignWhitespace(outer.data(), outer.size()))
+        BlankForeignWhitespace(outer.data(), outer.size());
+
     dom::parser parser;
     dom::element root;
-    padded_string copy;
-    if (HasForeignWhitespace(bytes.data(), bytes.size())) {
-        copy = padded_string(bytes.data(), bytes.size());
-        BlankForeignWhitespace(copy.data(), copy.size());
-        bytes = copy;
-    } else if (!paddedInPlace) {
-        copy = padded_string(bytes.data(), bytes.size());
-        bytes = copy;
-    }
-    if (parser.parse(bytes.data(), bytes.size(), false).get(root))
-        return std::nullopt;
     dom::object rootObject;
-    dom::element list;
-    if (root.get_object().get(rootObject) || rootObject.at_key("Hybrids").get(list))
+    if (parser.parse(outer).get(root) || root.get_object().get(rootObject))
+        return std::nullopt;
+
+    // The first "Hybrids" member, and which of the carved lists (one per list-valued member, in
+    // order) holds its entries.
+    std::optional<dom::element> list;
+    std::size_t listsBefore = 0;
+    for (const dom::key_value_pair member : rootObject) {
+        if (member.key == "Hybrids") {
+            list = member.value;
+            break;
+        }
+        listsBefore += member.value.type() == dom::element_type::ARRAY;
+    }
+    if (!list)
         return std::nullopt;
 
     THybridDataArray hybrids;
-    if (list.type() == dom::element_type::OBJECT) {
-        if (list.get_object().value_unsafe().size() != 0)
+    TChunkParser chunks;
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        const bool isHybrids = i == listsBefore && list->type() == dom::element_type::ARRAY;
+        if (!ReadCarvedList(bytes, lists[i], chunks, &hybrids, isHybrids))
             return std::nullopt;
-        return hybrids;
     }
-    if (list.type() != dom::element_type::ARRAY)
-        return hybrids;
-    const dom::array entries = list.get_array().value_unsafe();
-    hybrids.reserve(entries.size());
-    for (const dom::element element : entries) {
-        THybridData &h = hybrids.emplace_back();
-        if (!ReadEntry(element, h))
+    switch (list->type()) {
+    case dom::element_type::OBJECT:
+        if (list->get_object().value_unsafe().size() != 0)
             return std::nullopt;
+        break;
+    case dom::element_type::ARRAY: // empty here when its entries were read in chunks
+        if (!AppendEntries(list->get_array().value_unsafe(), &hybrids))
+            return std::nullopt;
+        break;
+    default:
+        break;
     }
     return hybrids;
 }
 
-} // namespace
-
 std::optional<THybridDataArray> ReadHybridsText(std::string_view bytes)
 {
-    return ReadHybridsBytes(bytes, false);
-}
-
-std::optional<THybridDataArray> ReadHybridsText(const QByteArray &bytes)
-{
-    static_assert(ReadPadding >= SIMDJSON_PADDING);
-    return ReadHybridsBytes({bytes.constData(), std::size_t(bytes.size())}, bytes.capacity() - bytes.size() >= ReadPadding);
+    return ReadHybridsTextInChunks(bytes, DefaultEntriesPerChunk);
 }
 
 } // namespace qrn

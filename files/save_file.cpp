@@ -3,8 +3,6 @@
 #include <QFile>
 #include <QSaveFile>
 
-#include <limits>
-
 namespace qrn {
 
 std::optional<QString> SaveFileAtomically(const QString &path, const QByteArray &bytes)
@@ -38,18 +36,9 @@ TReadResult ReadWholeFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {std::nullopt, file.errorString()};
-    QByteArray bytes;
-    const qint64 size = file.size();
-    if (size > 0 && size < std::numeric_limits<qsizetype>::max() - ReadPadding) {
-        bytes.reserve(qsizetype(size) + ReadPadding);
-        bytes.resize(qsizetype(size));
-        const qint64 got = file.read(bytes.data(), size);
-        if (got < 0)
-            return {std::nullopt, file.errorString()};
-        bytes.resize(qsizetype(got));
-    }
-    // Whatever the size did not tell: a file that grew meanwhile, or one that has no size.
-    bytes.append(file.readAll());
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return {std::nullopt, file.errorString()};
     return {std::move(bytes), QString()};
 }
 

@@ -11,10 +11,6 @@ namespace qrn {
 // Nothing on success; the error's text on failure (the old file is then untouched).
 std::optional<QString> SaveFileAtomically(const QString &path, const QByteArray &bytes);
 
-// Spare capacity that ReadWholeFile leaves after the bytes, so a parser that reads ahead in
-// blocks can work on them in place instead of on a copy.
-inline constexpr qsizetype ReadPadding = 64;
-
 // The whole file, or the error's text.
 struct TReadResult {
     std::optional<QByteArray> bytes;

@@ -1,7 +1,5 @@
 #include "files/hybrids_file.h"
 
-#include "files/save_file.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -48,6 +46,19 @@ TEST(HybridsFileWrite, RoundTripKeepsOddValuesUnchanged)
     EXPECT_NE(text.indexOf("-2147483648"), -1);
 }
 
+TEST(HybridsFileRead, ALongListReadsBackAcrossChunks)
+{
+    THybridDataArray list(1300, Ferrite());
+    for (std::size_t i = 0; i < list.size(); ++i)
+        list[i].Quantity = std::int32_t(i);
+    const std::string text = WriteHybridsText(list).toStdString();
+    EXPECT_EQ(ReadHybridsText(text), list);
+    // A fault far down the list, in a later chunk, still refuses the whole file.
+    std::string faulty = text;
+    faulty.replace(faulty.rfind("\"Status\":1"), 10, "\"Status\":7");
+    EXPECT_EQ(ReadHybridsText(faulty), std::nullopt);
+}
+
 struct ReadCase {
     const char *name;
     std::string text;
@@ -62,11 +73,9 @@ TEST_P(HybridsFileRead, AcceptsOrRefuses)
 {
     const ReadCase &c = GetParam();
     EXPECT_EQ(ReadHybridsText(c.text), c.expected) << c.name;
-    // In place, as the bytes of ReadWholeFile come: spare capacity behind them.
-    QByteArray padded;
-    padded.reserve(qsizetype(c.text.size()) + ReadPadding);
-    padded.append(c.text.data(), qsizetype(c.text.size()));
-    EXPECT_EQ(ReadHybridsText(padded), c.expected) << c.name << " (in place)";
+    // Chunked or whole, the reading is the same.
+    for (const std::size_t perChunk : {0, 1, 2})
+        EXPECT_EQ(ReadHybridsTextInChunks(c.text, perChunk), c.expected) << c.name << ", chunks of " << perChunk;
 }
 
 THybridData FerriteCY(std::int32_t cy)
@@ -123,6 +132,14 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"Hybrids is an object with members", R"({"Hybrids":{"a":1}})", Refused},
         ReadCase{"other root members ignored", R"({"x":{"y":[1,true]},"Hybrids":[)" + FerriteEntry + "],\"z\":0}",
                  THybridDataArray{Ferrite()}},
+        ReadCase{"lists around Hybrids", R"({"a":[1,[2,3]],"b":{"c":[4]},"Hybrids":[)" + FerriteEntry + R"(],"d":[],"e":[5,6,7]})",
+                 THybridDataArray{Ferrite()}},
+        ReadCase{"an invalid list beside Hybrids", R"({"a":[1,,2],"Hybrids":[]})", Refused},
+        ReadCase{"a trailing comma in the list", Doc(FerriteEntry + ","), Refused},
+        ReadCase{"two commas in the list", Doc(FerriteEntry + ",," + FerriteEntry), Refused},
+        ReadCase{"a missing comma in the list", Doc(FerriteEntry + " " + FerriteEntry), Refused},
+        ReadCase{"mismatched brackets", R"({"Hybrids":[{"Aspects":{}]}})", Refused},
+        ReadCase{"a closer too many", Doc("") + "}", Refused},
         ReadCase{"not JSON", "{\"Hybrids\":[}", Refused},
         ReadCase{"text after the root", Doc("") + "x", Refused},
         ReadCase{"missing Quantity",

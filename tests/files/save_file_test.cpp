@@ -81,7 +81,6 @@ TEST(SaveFile, ReplacesTheWholeFileAndLeavesNoTemporary)
 
     const TReadResult read = ReadWholeFile(path);
     EXPECT_EQ(read.bytes, QByteArray("new"));
-    EXPECT_GE(read.bytes->capacity() - read.bytes->size(), ReadPadding); // lets the reader parse in place
     const TReadResult missing = ReadWholeFile(dir.filePath("none"));
     EXPECT_FALSE(missing.bytes);
     EXPECT_FALSE(missing.error.isEmpty());
