@@ -134,6 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
                  THybridDataArray{Ferrite()}},
         ReadCase{"lists around Hybrids", R"({"a":[1,[2,3]],"b":{"c":[4]},"Hybrids":[)" + FerriteEntry + R"(],"d":[],"e":[5,6,7]})",
                  THybridDataArray{Ferrite()}},
+        ReadCase{"an escaped name is the same name", R"({"x":[],"Hybr\u0069ds":[)" + FerriteEntry + "]}",
+                 THybridDataArray{Ferrite()}},
         ReadCase{"an invalid list beside Hybrids", R"({"a":[1,,2],"Hybrids":[]})", Refused},
         ReadCase{"a trailing comma in the list", Doc(FerriteEntry + ","), Refused},
         ReadCase{"two commas in the list", Doc(FerriteEntry + ",," + FerriteEntry), Refused},
