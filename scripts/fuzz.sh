@@ -15,8 +15,10 @@ for t in "${targets[@]}"; do
   corpus="$build/fuzz/corpus-$t"
   mkdir -p "$corpus"
   echo "== $t for ${seconds}s"
+  dict=()
+  [ -f "$root/fuzz/${t#fuzz_}.dict" ] && dict=(-dict="$root/fuzz/${t#fuzz_}.dict")
   # The working corpus grows in the build; the seeds in tests/data are only read.
-  (cd "$build/fuzz" && "./$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 "$corpus" \
-    "$root/tests/data/fuzz/${t#fuzz_}") || status=1
+  (cd "$build/fuzz" && "./$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 "${dict[@]}" \
+    "$corpus" "$root/tests/data/fuzz/${t#fuzz_}") || status=1
 done
 exit $status
