@@ -105,7 +105,7 @@ void ForEachField(const Ch *p, const Ch *end, Fn &&field)
 // holds anything else; such a field is neither a kind name nor an integer. Plain fields of a byte
 // text (known to be ASCII) are used where they lie.
 template <class Ch>
-std::optional<std::string_view> FieldToAscii(const Ch *p, const Ch *end, bool quoted, std::string &scratch)
+[[gnu::always_inline]] inline std::optional<std::string_view> FieldToAscii(const Ch *p, const Ch *end, bool quoted, std::string &scratch)
 {
     if constexpr (std::is_same_v<Ch, char>)
         if (!quoted)
@@ -136,7 +136,7 @@ bool IsHeaderName(std::string_view name)
 }
 
 // The integer rule, with its most common form first: a short run of decimal digits.
-std::int32_t FieldInteger(std::string_view text, std::int32_t fallback)
+[[gnu::always_inline]] inline std::int32_t FieldInteger(std::string_view text, std::int32_t fallback)
 {
     if (!text.empty() && text.size() <= 9) {
         std::int32_t value = 0;
@@ -169,14 +169,16 @@ void ImportLine(const Ch *begin, const Ch *end, std::string &scratch, THybridDat
     const std::int32_t kind = FindHybridType(*name);
     if (kind < 0)
         return;
-    THybridData h;
-    h.HybridID = kind;
+    std::int32_t aspects[AspectCount];
     for (int a = 0; a < AspectCount; ++a) {
         const Field &f = fields[2 + a];
         const std::int32_t fallback = AspectMin(kind, a);
         const auto text = FieldToAscii(f.begin, f.end, f.quoted, scratch);
-        AspectAt(h.Aspects, a) = text ? FieldInteger(*text, fallback) : fallback;
+        aspects[a] = text ? FieldInteger(*text, fallback) : fallback;
     }
+    THybridData h;
+    h.HybridID = kind;
+    h.Aspects = {aspects[0], aspects[1], aspects[2], aspects[3], aspects[4]};
     h.CY = ComputeCY(h);
     CheckHybridBounds(h);
     out.push_back(h);
@@ -322,6 +324,8 @@ THybridDataArray ImportCsvLines(const QStringList &lines)
 THybridDataArray ImportCsvText(const QByteArray &bytes)
 {
     THybridDataArray hybrids;
+    // An entry's line is rarely shorter than this; unused room is only address space.
+    hybrids.reserve(std::size_t(bytes.size()) / 24);
     std::string scratch;
     WithCsvText(DecodeCsvText(bytes), [&](const auto *begin, const auto *end) {
         ForEachLine(begin, end, [&](const auto *b, const auto *e) { ImportLine(b, e, scratch, hybrids); });
