@@ -86,7 +86,7 @@ bool TFormPersist::eventFilter(QObject *watched, QEvent *event)
         case QEvent::Move:
         case QEvent::Resize:
             NoteGeometryChange();
-            if (m_settlePending && IsNormal())
+            if ((m_settlePending || m_awaitingFrame) && IsNormal())
                 QTimer::singleShot(0, this, [this] { SettleAfterMap(); });
             break;
         case QEvent::WindowStateChange:
@@ -94,6 +94,7 @@ bool TFormPersist::eventFilter(QObject *watched, QEvent *event)
             // none: the window goes back to the rectangle captured before, and any move from
             // there arrives as its own event.
             m_capturePending = false;
+            m_awaitingFrame = false;
             break;
         case QEvent::Show:
             // Only the program's own showing restores; the window system's (un-minimising)
@@ -102,6 +103,10 @@ bool TFormPersist::eventFilter(QObject *watched, QEvent *event)
                 m_shown = true;
                 m_storedSinceShown = false;
                 Restore();
+                // The frame a window manager puts around the window comes after the showing and
+                // moves only the outer rectangle: no move or resize tells of it. Once the state
+                // changes, the rectangle the window returns to is the one captured before.
+                m_awaitingFrame = IsNormal();
                 if (QWindow *handle = m_window->windowHandle())
                     handle->installEventFilter(this);
             }
@@ -114,7 +119,7 @@ bool TFormPersist::eventFilter(QObject *watched, QEvent *event)
             break;
         }
     } else if (m_window && watched == m_window->windowHandle() && event->type() == QEvent::Expose &&
-               m_settlePending) {
+               (m_settlePending || m_awaitingFrame)) {
         // Post to the next turn: the frame's size is known once the window is on screen.
         QTimer::singleShot(0, this, [this] { SettleAfterMap(); });
     }
@@ -132,6 +137,8 @@ void TFormPersist::Store()
     if (!m_window)
         return;
     CommitCapture();
+    if (m_awaitingFrame && !m_settlePending)
+        CaptureIfFramed();
     const Qt::WindowStates state = m_window->windowState();
     const int stateValue = (state & Qt::WindowMinimized) ? 1 : (state & Qt::WindowMaximized) ? 2 : 0;
     m_store.WriteInteger(m_section, kState, stateValue);
@@ -226,26 +233,45 @@ void TFormPersist::ApplyTopmost()
         handle->setFlags(handle->flags() | Qt::WindowStaysOnTopHint);
 }
 
-// Before the first showing the window has no frame yet, so a restored outer rectangle was
-// applied as if frame and client were one; once framed, apply it again with the real margins.
-void TFormPersist::SettleAfterMap()
+// Not framed (yet, or ever), or margins reported before the window's own geometry caught up:
+// right after mapping a window manager may do that, and such margins are no frame at all.
+bool TFormPersist::Framed() const
 {
-    if (!m_settlePending || !m_window || !m_window->isVisible())
-        return;
-    QWidget &w = *m_window;
-    const QMargins frame = FrameMargins(w);
-    if (frame.isNull())
-        return; // not framed (yet, or ever): nothing to correct
-    // Right after mapping, a window manager may report the frame before the window's own
-    // geometry has caught up; margins like that are no frame at all, so wait for the next move.
+    const QMargins frame = FrameMargins(*m_window);
     constexpr int kLargestFrame = 200;
     for (int m : {frame.left(), frame.top(), frame.right(), frame.bottom()})
         if (m < 0 || m > kLargestFrame)
-            return;
-    // Shown maximised or minimised, it settles when it first returns to normal.
-    if (!IsNormal())
+            return false;
+    return !frame.isNull();
+}
+
+void TFormPersist::CaptureIfFramed()
+{
+    if (!Framed() || !IsNormal())
         return;
+    m_awaitingFrame = false;
+    Capture();
+}
+
+// Before the first showing the window has no frame yet, so a restored outer rectangle was
+// applied as if frame and client were one; once framed, apply it again with the real margins.
+// Without a restored rectangle, only the capture waits for the frame.
+void TFormPersist::SettleAfterMap()
+{
+    if (!m_window || !m_window->isVisible())
+        return;
+    if (!m_settlePending) {
+        if (m_awaitingFrame)
+            CaptureIfFramed();
+        return;
+    }
+    QWidget &w = *m_window;
+    // Shown maximised or minimised, it settles when it first returns to normal.
+    if (!Framed() || !IsNormal())
+        return;
+    const QMargins frame = FrameMargins(w);
     m_settlePending = false;
+    m_awaitingFrame = false;
     if (m_restoredSize) {
         const QSize client = m_restoredOuter.size().shrunkBy(frame);
         w.resize(client.boundedTo(w.maximumSize()).expandedTo(w.minimumSize()));

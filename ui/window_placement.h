@@ -48,6 +48,8 @@ private:
     void CommitCapture();
     void Capture();
     void SettleAfterMap();
+    bool Framed() const;
+    void CaptureIfFramed();
     void ApplyTopmost();
     static bool TitleBarOnAScreen(const QRect &outer);
 
@@ -60,6 +62,7 @@ private:
     bool m_storedSinceShown = false;
     bool m_capturePending = false; // a move/resize waits for the state it happened in to settle
     bool m_settlePending = false;  // the restored rectangle waits for the real frame margins
+    bool m_awaitingFrame = false;  // shown, but the frame's margins have not been seen yet
     QRect m_restoredOuter;         // what the last restore asked for (outer), if anything
     bool m_restoredPosition = false;
     bool m_restoredSize = false;
