@@ -424,10 +424,7 @@ TEST_P(ClosingTest, ExitAsksFirstAndTheEndWritesBothPlacementsBlenderFirst)
     Start();
     AddByMenu(Ferrite);
     Click(Main("btnBlender"));
-    ASSERT_TRUE(Blender().isVisible());
-    // Placed by the program, not by the platform: offscreen, the first placement of a new window
-    // moves it by its frame without telling the window.
-    Blender().move(120, 90);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Blender()));
 
     Prompts().answers.push_back(Answer::Cancel);
     Click(Main("btnExit"));
