@@ -81,12 +81,12 @@ struct TProgramRun {
     }
 };
 
-THybridData Hybrid(std::int32_t kind, TAspect aspects, std::int32_t quantity, std::int32_t status = hsSpawned)
+// A spawned hybrid within its kind's bounds, scored.
+THybridData Hybrid(std::int32_t kind, TAspect aspects, std::int32_t quantity)
 {
     THybridData h = NewHybridData(kind);
     h.Aspects = aspects;
     h.Quantity = quantity;
-    h.Status = status;
     h.CY = ComputeCY(h);
     return h;
 }
@@ -107,6 +107,7 @@ protected:
 
     void Start()
     {
+        run.reset();
         run = std::make_unique<TProgramRun>();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(run->window.get()));
         run->window->activateWindow();
