@@ -429,22 +429,10 @@ bool THybridGrid::AcceptsDrop(const QMimeData *mime) const
     return drag && drag->origin == DragOrigin::BlenderOutput && IsKnownKind(drag->hybrid.HybridID);
 }
 
-namespace {
-void AcceptAsCopy(QDropEvent *event)
-{
-    if (event->possibleActions() & Qt::CopyAction) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->acceptProposedAction();
-    }
-}
-} // namespace
-
 void THybridGrid::dragEnterEvent(QDragEnterEvent *event)
 {
     if (AcceptsDrop(event->mimeData()))
-        AcceptAsCopy(event);
+        AcceptDropAsCopy(event);
     else
         event->ignore();
 }
@@ -452,7 +440,7 @@ void THybridGrid::dragEnterEvent(QDragEnterEvent *event)
 void THybridGrid::dragMoveEvent(QDragMoveEvent *event)
 {
     if (AcceptsDrop(event->mimeData()))
-        AcceptAsCopy(event);
+        AcceptDropAsCopy(event);
     else
         event->ignore();
 }
@@ -465,7 +453,7 @@ void THybridGrid::dropEvent(QDropEvent *event)
         event->ignore();
         return;
     }
-    AcceptAsCopy(event);
+    AcceptDropAsCopy(event);
     emit blendedHybridDropped(ReadHybridMimeData(event->mimeData())->hybrid);
 }
 
