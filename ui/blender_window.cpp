@@ -131,6 +131,8 @@ TfrmBlender::~TfrmBlender()
 
 void TfrmBlender::ShowAndRaise()
 {
+    // A blender the user minimised has no task-bar button to come back from.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();

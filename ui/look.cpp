@@ -20,8 +20,9 @@ QFont TahomaFont(bool bold, int pixelSize)
 void LoadBundledFonts()
 {
     static const bool loaded = [] {
-        for (const char *path : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf",
-                                 "/usr/share/wine/fonts/wingding.ttf"}) {
+        // Not the package's tahomabd.ttf: its bold face draws no heavier than the regular one,
+        // while the bold the toolkit makes from the regular face reads as bold.
+        for (const char *path : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/wingding.ttf"}) {
             const QString file = QString::fromLatin1(path);
             if (QFile::exists(file))
                 QFontDatabase::addApplicationFont(file);
