@@ -145,6 +145,15 @@ void THybridGrid::SetCurrentColumn(int column)
         selectionModel()->setCurrentIndex(m_model->index(current.row(), column), QItemSelectionModel::NoUpdate);
 }
 
+QModelIndex THybridGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    // From no focused row (after a rebuild) the keys land in the current column, not in column 0.
+    const QModelIndex next = QTableView::moveCursor(action, modifiers);
+    if (!currentIndex().isValid() && next.isValid())
+        return m_model->index(next.row(), m_currentColumn);
+    return next;
+}
+
 void THybridGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);
@@ -206,6 +215,11 @@ void THybridGrid::TabToEditableCell(bool forward)
 
 void THybridGrid::keyPressEvent(QKeyEvent *event)
 {
+    if (m_editing) {
+        // A key the editor leaves alone must not move the grid under the open edit.
+        event->accept();
+        return;
+    }
     const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     switch (event->key()) {
     case Qt::Key_Tab:
@@ -329,7 +343,9 @@ bool THybridGrid::eventFilter(QObject *watched, QEvent *event)
     case Qt::Key_Tab: EndEdit(shift ? TEditEnd::Backtab : TEditEnd::Tab); return true;
     case Qt::Key_Backtab: EndEdit(TEditEnd::Backtab); return true;
     case Qt::Key_Up:
-    case Qt::Key_Down: EndEdit(TEditEnd::Arrow, key); return true;
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: EndEdit(TEditEnd::Arrow, key); return true;
     case Qt::Key_Left:
         if (!atStart || shift)
             return false;

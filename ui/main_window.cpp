@@ -220,6 +220,7 @@ void TfrmQRNMain::CreateControls()
     m_mnuHybrids->setObjectName(QStringLiteral("mnuHybrids"));
     m_mnuHybrids->setStyle(m_menuStyle.get());
     connect(m_mnuHybrids, &QMenu::triggered, this, &TfrmQRNMain::mnuHybridsOnClick);
+    connect(m_mnuHybrids, &QMenu::aboutToShow, m_grid, &THybridGrid::FinishEdit);
     m_btnAdd->setStyle(m_addButtonStyle.get());
     m_btnAdd->setMenu(m_mnuHybrids);
     // Drops down from the lower left corner and shows the button pressed while open.
@@ -244,6 +245,7 @@ void TfrmQRNMain::CreateControls()
     connect(m_grid, &THybridGrid::sourceMenuRequested, m_mnuSource, [this](const QPoint &at) { m_mnuSource->popup(at); });
     connect(m_grid, &THybridGrid::rowDragStarted, this, [this](const THybridData &hybrid) { recDragHybrid = hybrid; });
     connect(m_grid, &THybridGrid::blendedHybridDropped, this, [this](const THybridData &hybrid) {
+        m_grid->FinishEdit();
         m_document.Append(hybrid);
         RefreshHybridGrid();
     });
@@ -261,6 +263,9 @@ QToolButton *TfrmQRNMain::AddButton(QWidget *parent, const char *name, int pictu
     button->setText(text);
     button->setToolButtonStyle(text.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
     button->setToolTip(hint);
+    // The buttons take no focus, so an edit still open in the grid must end before the command
+    // runs: the command may read the flag it sets, or rebuild the rows under it.
+    connect(button, &QToolButton::pressed, m_grid, &THybridGrid::FinishEdit);
     if (handler)
         connect(button, &QToolButton::clicked, this, handler);
     return button;
@@ -374,6 +379,8 @@ void TfrmQRNMain::resizeEvent(QResizeEvent *event)
 
 void TfrmQRNMain::closeEvent(QCloseEvent *event)
 {
+    // Closing with the close box while an edit is open: the edit counts before the question.
+    m_grid->FinishEdit();
     if (!FormCloseQuery()) {
         event->ignore();
         return;

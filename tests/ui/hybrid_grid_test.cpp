@@ -401,6 +401,31 @@ TEST_F(HybridGridTest, RebuildDropsFocusSelectionScrollAndOpenEditButKeepsTheCol
     EXPECT_FALSE(EditorOpen());
 }
 
+TEST_F(HybridGridTest, AfterARebuildTheArrowKeysLandInTheCurrentColumn)
+{
+    Load({Hybrid(5), Hybrid(5)});
+    Click(0, ColFirstAspect);
+    grid->RefreshHybridGrid();
+    Press(Qt::Key_Down);
+    ASSERT_TRUE(grid->FocusedEntry());
+    EXPECT_EQ(grid->CurrentColumn(), ColFirstAspect);
+    Type("4");
+    EXPECT_TRUE(EditorOpen());
+}
+
+TEST_F(HybridGridTest, PageKeysEndAnOpenEditInsteadOfMovingTheRowUnderIt)
+{
+    Load(std::vector<THybridData>(30, Hybrid(5)));
+    Click(0, ColFirstAspect);
+    Type("700");
+    Press(Qt::Key_PageDown);
+    EXPECT_FALSE(EditorOpen());
+    EXPECT_EQ(doc.recaHybrids[Model().Tag(0)].Aspects.Con, 700);
+    EXPECT_GT(CurrentRow(), 0);
+    for (int r = 1; r < Model().rowCount(); ++r)
+        EXPECT_EQ(doc.recaHybrids[Model().Tag(r)].Aspects.Con, Hybrid(5).Aspects.Con) << r;
+}
+
 TEST_F(HybridGridTest, TabWalksTheEditableCells)
 {
     struct Case {

@@ -325,6 +325,32 @@ TEST_F(MainWindowTest, ExitClosesTheWindow)
     EXPECT_FALSE(window.isVisible());
 }
 
+TEST_F(MainWindowTest, AnEditStillOpenCountsBeforeAButtonsCommand)
+{
+    // The buttons take no focus, so the editor is still open when one is clicked.
+    struct Case { const char *button; const char *caption; };
+    const Case cases[] = {{"btnExit", "Confirm Quit"}, {"btnLoad", "Save current changes"}};
+    for (const Case &c : cases) {
+        window.document().Clear();
+        window.document().Add(5);
+        window.RefreshHybridGrid();
+        window.document().SetHybridChanges(false);
+        prompts.asked.clear();
+        THybridGrid *grid = window.grid();
+        const QRect cell = grid->visualRect(grid->model()->index(0, ColFirstAspect));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::keyClicks(grid, QStringLiteral("7"));
+        ASSERT_TRUE(grid->IsEditing()) << c.button;
+
+        QTest::mouseClick(Find<QToolButton>(c.button), Qt::LeftButton);
+        EXPECT_EQ(window.document().recaHybrids[0].Aspects.Con, 7) << c.button;
+        ASSERT_FALSE(prompts.asked.empty()) << c.button;
+        EXPECT_EQ(prompts.asked.front().kind, TRecordedPrompt::Kind::Question) << c.button;
+        EXPECT_EQ(prompts.asked.front().caption, QLatin1String(c.caption)) << c.button;
+        EXPECT_TRUE(window.isVisible()) << c.button; // the scripted answer is Cancel
+    }
+}
+
 TEST_F(MainWindowTest, GridDragsAndBlenderDropsReachTheWindow)
 {
     const THybridData blended{6, 412, {100, 700, 50, 300, 600}, 95, hsBlended};
