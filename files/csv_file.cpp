@@ -235,7 +235,7 @@ TCsvText DecodeCsvText(QByteArrayView bytes)
     }
     if (mark == TMark::Utf8)
         bytes = bytes.sliced(3);
-    if (const void *nul = std::memchr(bytes.data(), 0, size_t(bytes.size())))
+    if (const void *nul = bytes.isEmpty() ? nullptr : std::memchr(bytes.data(), 0, size_t(bytes.size())))
         bytes = bytes.first(static_cast<const char *>(nul) - bytes.data());
     if (IsAscii(bytes)) {
         result.ascii = bytes;

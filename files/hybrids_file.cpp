@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace qrn {
 
@@ -342,6 +343,9 @@ std::optional<THybridDataArray> ReadHybridsTextInChunks(std::string_view bytes, 
         return carved;
     }());
     char *o = outer.data();
+    if (!o)
+        return std::nullopt; // no memory for the copy: not readable here
+
     std::size_t from = 0;
     for (const TCarvedList &l : lists) {
         o = std::copy(bytes.data() + from, bytes.data() + l.begin, o);
@@ -395,7 +399,11 @@ std::optional<THybridDataArray> ReadHybridsTextInChunks(std::string_view bytes, 
 
 std::optional<THybridDataArray> ReadHybridsText(std::string_view bytes)
 {
-    return ReadHybridsTextInChunks(bytes, DefaultEntriesPerChunk);
+    try {
+        return ReadHybridsTextInChunks(bytes, DefaultEntriesPerChunk);
+    } catch (const std::bad_alloc &) {
+        return std::nullopt; // a list too large for the memory left is not read at all
+    }
 }
 
 } // namespace qrn

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <new>
 
 namespace qrn {
 
@@ -36,7 +37,13 @@ TReadResult ReadWholeFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {std::nullopt, file.errorString()};
-    QByteArray bytes = file.readAll();
+    QByteArray bytes;
+    try {
+        bytes = file.readAll();
+    } catch (const std::bad_alloc &) {
+        // A file larger than the memory left must not end the program.
+        return {std::nullopt, QStringLiteral("Not enough memory to read the file")};
+    }
     if (file.error() != QFileDevice::NoError)
         return {std::nullopt, file.errorString()};
     return {std::move(bytes), QString()};

@@ -167,14 +167,15 @@ void TSettingsStore::Parse(const QByteArray &text)
             current = &SectionNamed(name.toString());
             continue;
         }
+        // A ";" outside quotes ends the line, before or after the "=".
+        QStringView entry = line;
+        if (const qsizetype comment = IndexOutsideQuotes(entry, u';'); comment >= 0)
+            entry = entry.first(comment);
         // Entries before the first section belong to none and are not kept.
-        const qsizetype eq = IndexOutsideQuotes(line, u'=');
+        const qsizetype eq = IndexOutsideQuotes(entry, u'=');
         if (!current || eq < 0)
             continue;
-        QStringView value = line.sliced(eq + 1);
-        if (const qsizetype comment = IndexOutsideQuotes(value, u';'); comment >= 0)
-            value = value.first(comment);
-        SetEntry(*current, line.first(eq).toString(), TypedValue(value.toString()));
+        SetEntry(*current, entry.first(eq).toString(), TypedValue(entry.sliced(eq + 1).toString()));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "ui/file_commands.h"
 
 #include <QFileInfo>
+#include <new>
 #include <string_view>
 #include <utility>
 
@@ -122,7 +123,14 @@ bool TFileCommands::ImportCsvFile(const QString &path)
         ShowErrorReport(m_prompts, read.error);
         return false;
     }
-    m_document.recaHybrids = ImportCsvText(*read.bytes);
+    try {
+        m_document.recaHybrids = ImportCsvText(*read.bytes);
+    } catch (const std::bad_alloc &) {
+        m_document.recaHybrids.clear();
+        RefreshHybridGrid();
+        ShowErrorReport(m_prompts, QStringLiteral("Not enough memory to read the file"));
+        return false;
+    }
     // Only a list that came out empty needs the slower look at whether the text had lines.
     if (m_document.recaHybrids.empty() && ReadCsvLines(*read.bytes).isEmpty())
         m_prompts.ShowMessage(QStringLiteral("This file is empty"), Title(), MessageIcon::None);

@@ -74,6 +74,8 @@ TEST(SettingsStore, ReadingRulesForLinesNamesAndDuplicates)
                 "Top=\"a;b=c\";x\r\n"
                 "Width = 600\r\n"                    // the name is found trimmed, the value " 600" is text
                 "novalue\r\n"
+                "n;o=3\r\n"                        // the line ends at the ";": no "=" is left
+                " ;Topmost=1\r\n"                  // an indented comment
                 "\r\n"
                 "; another comment\n"
                 "[FRMQRNMAIN]\n"
