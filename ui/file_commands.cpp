@@ -18,8 +18,6 @@ const QString CsvFilter = QStringLiteral("Comma Separated Values (*.csv *.txt)")
 const QString AllFilesFilter = QStringLiteral("All Files (*)");
 const QString UnsavedQuestion = QStringLiteral("Do you want to save changes to Hybrids?");
 
-QString Title() { return QString::fromLatin1(ApplicationTitle); }
-
 // A folder is not a file: neither a load nor an import goes near one.
 bool FileExists(const QString &path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
 
@@ -30,7 +28,7 @@ void ShowErrorReport(TUserPrompts &prompts, const QString &text)
     QString shown = text;
     if (!shown.isEmpty() && shown.back() > QLatin1Char('.'))
         shown += QLatin1Char('.');
-    prompts.ShowMessage(shown, Title(), MessageIcon::Error);
+    prompts.ShowMessage(shown, ApplicationTitle(), MessageIcon::Error);
 }
 
 TFileCommands::TFileCommands(THybridList &document, TUserPrompts &prompts, std::function<void()> refreshHybridGrid)
@@ -82,7 +80,7 @@ bool TFileCommands::SaveHybridsFile(bool askForName)
     m_document.ShowFileName();
     const QString path = QString::fromStdString(m_document.sHybridsFile);
     if (const std::optional<QString> error = SaveFileAtomically(path, WriteHybridsText(m_document.recaHybrids))) {
-        m_prompts.ShowMessage(QStringLiteral("Error saving hybrids: ") + *error, Title(), MessageIcon::None);
+        m_prompts.ShowMessage(QStringLiteral("Error saving hybrids: ") + *error, ApplicationTitle(), MessageIcon::None);
         return false;
     }
     m_document.SetHybridChanges(false);
@@ -102,7 +100,7 @@ void TFileCommands::LoadHybridsFile()
         // Flag and file panel stay as they were: nothing of the file was taken.
         m_document.recaHybrids.clear();
         m_document.sHybridsFile.clear();
-        m_prompts.ShowMessage(QStringLiteral("This does not appear to be a Quorrin Hybrids file"), Title(),
+        m_prompts.ShowMessage(QStringLiteral("This does not appear to be a Quorrin Hybrids file"), ApplicationTitle(),
                               MessageIcon::None);
         return;
     }
@@ -133,7 +131,7 @@ bool TFileCommands::ImportCsvFile(const QString &path)
     }
     // Only a list that came out empty needs the slower look at whether the text had lines.
     if (m_document.recaHybrids.empty() && ReadCsvLines(*read.bytes).isEmpty())
-        m_prompts.ShowMessage(QStringLiteral("This file is empty"), Title(), MessageIcon::None);
+        m_prompts.ShowMessage(QStringLiteral("This file is empty"), ApplicationTitle(), MessageIcon::None);
     RefreshHybridGrid();
     return true;
 }
@@ -174,7 +172,7 @@ void TFileCommands::btnSaveAsClick() { SaveHybridsFile(true); }
 void TFileCommands::btnExportClick()
 {
     if (m_document.recaHybrids.empty()) {
-        m_prompts.ShowMessage(QStringLiteral("There are no hybrids to export"), Title(), MessageIcon::None);
+        m_prompts.ShowMessage(QStringLiteral("There are no hybrids to export"), ApplicationTitle(), MessageIcon::None);
         return;
     }
     const std::optional<QString> path = m_prompts.GetFileName(FileDialogId::Save, ExportRequest());

@@ -11,8 +11,6 @@
 
 namespace qrn {
 
-inline constexpr const char *ApplicationTitle = "Quorrin Hybrids";
-
 // The standard error report for an error a command does not catch itself: the error's text
 // (with a full stop when it ends in a character after "."), the application title, an error icon.
 void ShowErrorReport(TUserPrompts &prompts, const QString &text);

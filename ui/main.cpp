@@ -10,7 +10,7 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quorrin Hybrids"));
+    QApplication::setApplicationName(qrn::ApplicationTitle());
     qrn::LoadBundledFonts();
     QApplication::setFont(qrn::TahomaFont(false));
 

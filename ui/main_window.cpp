@@ -75,8 +75,6 @@ const QString HelpText = QStringLiteral("Quorrin Hybrids v1.0\r"
 
 const QString RemoveNothingText = QStringLiteral("Please select at least one Hybrid to remove");
 
-QString Title() { return QString::fromLatin1(ApplicationTitle); }
-
 // Menu items show the kind pictures at their own 20 x 20 size.
 class TMenuPictureStyle final : public QProxyStyle {
 public:
@@ -130,7 +128,7 @@ TfrmQRNMain::TfrmQRNMain(TUserPrompts &prompts, TSettingsStore *settings, QWidge
       m_groupBoxStyle(QStyleFactory::create(QStringLiteral("Windows")))
 {
     setObjectName(QStringLiteral("frmQRNMain"));
-    setWindowTitle(Title());
+    setWindowTitle(ApplicationTitle());
     setWindowIcon(ApplicationIcon());
     setFont(TahomaFont(true));
 
@@ -318,7 +316,7 @@ void TfrmQRNMain::mnuHybridsOnClick(QAction *item)
 void TfrmQRNMain::btnRemoveClick()
 {
     if (!m_grid->HasSelectedRow()) {
-        m_prompts.ShowMessage(RemoveNothingText, Title(), MessageIcon::None);
+        m_prompts.ShowMessage(RemoveNothingText, ApplicationTitle(), MessageIcon::None);
         return;
     }
     RemoveFocusedHybrid();
@@ -345,7 +343,7 @@ void TfrmQRNMain::mnuSourceClick(QAction *item)
     RefreshHybridGrid();
 }
 
-void TfrmQRNMain::btnHelpClick() { m_prompts.ShowMessage(HelpText, Title(), MessageIcon::None); }
+void TfrmQRNMain::btnHelpClick() { m_prompts.ShowMessage(HelpText, ApplicationTitle(), MessageIcon::None); }
 
 void TfrmQRNMain::btnExitClick() { close(); }
 

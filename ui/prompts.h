@@ -10,6 +10,9 @@ class QWidget;
 
 namespace qrn {
 
+// The caption of every message box that names none of its own, and the application's name.
+inline QString ApplicationTitle() { return QStringLiteral("Quorrin Hybrids"); }
+
 enum class MessageIcon { None, Error };
 enum class Answer { Yes, No, Cancel };
 enum class FileDialogId { Open, Save };
