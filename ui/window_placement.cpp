@@ -57,8 +57,10 @@ bool TFormPersist::IsNormal() const
 
 void TFormPersist::Capture()
 {
-    if (m_window && IsNormal())
+    if (m_window && IsNormal()) {
         m_normal = m_window->frameGeometry();
+        m_normalFramed = Framed();
+    }
 }
 
 // A window manager may report the new size of a maximise before the new state; the capture
@@ -94,7 +96,9 @@ bool TFormPersist::eventFilter(QObject *watched, QEvent *event)
             // none: the window goes back to the rectangle captured before, and any move from
             // there arrives as its own event.
             m_capturePending = false;
-            m_awaitingFrame = false;
+            // A window first shown minimised or maximised was captured before it had a frame;
+            // back in the normal state, the rectangle it returns to is taken again once framed.
+            m_awaitingFrame = IsNormal() && !m_normalFramed;
             break;
         case QEvent::Show:
             // Only the program's own showing restores; the window system's (un-minimising)

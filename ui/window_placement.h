@@ -63,6 +63,7 @@ private:
     bool m_capturePending = false; // a move/resize waits for the state it happened in to settle
     bool m_settlePending = false;  // the restored rectangle waits for the real frame margins
     bool m_awaitingFrame = false;  // shown, but the frame's margins have not been seen yet
+    bool m_normalFramed = false;   // the last normal placement was taken with the frame around it
     QRect m_restoredOuter;         // what the last restore asked for (outer), if anything
     bool m_restoredPosition = false;
     bool m_restoredSize = false;

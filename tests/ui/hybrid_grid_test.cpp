@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <array>
 #include <gtest/gtest.h>
 
 #include "model/blender.h"
@@ -476,6 +477,9 @@ TEST_F(HybridGridTest, MovedColumnsKeepTheirIdentity)
     QHeaderView *header = grid->horizontalHeader();
     header->moveSection(header->visualIndex(ColFirstAspect), 0);
     ASSERT_EQ(header->logicalIndexAt(5), ColFirstAspect);
+    // Each column keeps its own width wherever it stands.
+    for (int c = 0; c < ColumnCount; ++c)
+        EXPECT_EQ(header->sectionSize(c), (std::array{120, 40, 70, 50, 50, 50, 50, 50})[std::size_t(c)]) << c;
 
     ClickHeading(ColFirstAspect);
     EXPECT_EQ(Tags(), (std::vector<std::size_t>{1, 2, 0}));
