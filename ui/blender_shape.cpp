@@ -5,7 +5,6 @@
 
 namespace qrn {
 
-
 TShapeWidget::TShapeWidget(Kind kind, QWidget *parent) : QWidget(parent), m_kind(kind) {}
 
 void TShapeWidget::setFill(const QColor &fill)

@@ -3,7 +3,6 @@
 
 #include <QColor>
 #include <QWidget>
-#include <cstdint>
 
 namespace qrn {
 

@@ -60,7 +60,6 @@ constexpr std::array<TSlotPlace, 3> SlotPlaces = {{
 
 QString Name(const char *prefix, const char *suffix) { return QLatin1String(prefix) + QLatin1String(suffix); }
 
-
 // The arrow is a symbol font's right arrow; without that font, the nearest arrow that renders.
 QString ArrowText(QFont &font)
 {

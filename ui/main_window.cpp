@@ -118,7 +118,6 @@ QGroupBox *GroupBox(QWidget *parent, const char *name, const QString &caption, c
 
 } // namespace
 
-
 TfrmQRNMain::TfrmQRNMain(TUserPrompts &prompts, TSettingsStore *settings, QWidget *parent)
     : QWidget(parent), m_prompts(prompts),
       m_fileCommands(std::make_unique<TFileCommands>(m_document, prompts, [this] { RefreshHybridGrid(); })),
