@@ -299,6 +299,19 @@ QStringList ReadCsvLines(const QByteArray &bytes)
     return lines;
 }
 
+bool CsvTextHasLines(QByteArrayView bytes)
+{
+    switch (DetectMark(bytes)) {
+    case TMark::Utf16LE:
+    case TMark::Utf16BE:
+        // A lone byte after the mark decodes to nothing; a first unit of zero is a NUL.
+        return bytes.size() >= 4 && (bytes[2] != 0 || bytes[3] != 0);
+    case TMark::Utf8: return bytes.size() > 3 && bytes[3] != 0;
+    case TMark::None: break;
+    }
+    return !bytes.isEmpty() && bytes[0] != 0;
+}
+
 QStringList SplitCsvLine(QStringView line)
 {
     QStringList fields;

@@ -2,6 +2,7 @@
 // CSV export and import of the hybrid list.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -16,6 +17,10 @@ QByteArray WriteCsvText(const THybridDataArray &hybrids);
 // The text's lines: decoded by its byte-order mark (UTF-8, UTF-16 LE/BE) or else the locale's
 // 8-bit encoding, cut at CR LF, CR and LF, ended by a NUL.
 QStringList ReadCsvLines(const QByteArray &bytes);
+
+// Whether the text has any line, as ReadCsvLines(bytes) would find, without decoding it: false
+// only for an empty text, a mark alone, or a text that begins with a NUL.
+bool CsvTextHasLines(QByteArrayView bytes);
 
 // The fields of one line by the splitting rule (comma, double quotes, blanks 1..32).
 QStringList SplitCsvLine(QStringView line);

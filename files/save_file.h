@@ -1,21 +1,42 @@
 #pragma once
 // Writes a user's file so that a failure never leaves it half written: a temporary file in the
-// same folder, committed by rename.
+// same folder, committed by rename. Reads a whole file. Both touch only regular files: a FIFO
+// would block, a device would be read forever or replaced, a folder is not a file.
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace qrn {
 
-// Nothing on success; the error's text on failure (the old file is then untouched).
-std::optional<QString> SaveFileAtomically(const QString &path, const QByteArray &bytes);
+// The reason given when a text could not be built or read for lack of memory.
+QString NotEnoughMemoryText();
 
-// The whole file, or the error's text.
+// What a path that is a symbolic link stands for. A file the user chose is the link's target; a
+// file the program finds by its own name (settings.ini) is refused as a link.
+enum class TLinks { Follow, Refuse };
+
+// Nothing on success; the error's text on failure (the old file is then untouched). An existing
+// path that is not a regular file is refused and left as it was.
+std::optional<QString> SaveFileAtomically(const QString &path, const QByteArray &bytes, TLinks links = TLinks::Follow);
+// The same with the bytes built by makeBytes just before they are written; running out of memory
+// there is a failure like any other.
+std::optional<QString> SaveFileAtomically(const QString &path, const std::function<QByteArray()> &makeBytes,
+                                          TLinks links = TLinks::Follow);
+
+// The whole file, or the error's text; missing tells that nothing of that name exists.
 struct TReadResult {
     std::optional<QByteArray> bytes;
     QString error;
+    bool missing = false;
 };
-TReadResult ReadWholeFile(const QString &path);
+TReadResult ReadWholeFile(const QString &path, TLinks links = TLinks::Follow);
+
+// What is at a path: nothing, a regular file, or something else.
+enum class TPathKind { Missing, RegularFile, Folder, Link, Other };
+TPathKind PathKind(const QString &path, TLinks links);
+// The reason a path of that kind cannot be used as a file.
+QString NotAFileText(TPathKind kind);
 
 } // namespace qrn

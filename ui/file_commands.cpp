@@ -1,6 +1,5 @@
 #include "ui/file_commands.h"
 
-#include <QFileInfo>
 #include <new>
 #include <string_view>
 #include <utility>
@@ -18,8 +17,8 @@ const QString CsvFilter = QStringLiteral("Comma Separated Values (*.csv *.txt)")
 const QString AllFilesFilter = QStringLiteral("All Files (*)");
 const QString UnsavedQuestion = QStringLiteral("Do you want to save changes to Hybrids?");
 
-// A folder is not a file: neither a load nor an import goes near one.
-bool FileExists(const QString &path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+// Only a path that names nothing is left alone; a folder, a FIFO or a device is read, and refused.
+bool FileExists(const QString &path) { return !path.isEmpty() && PathKind(path, TLinks::Follow) != TPathKind::Missing; }
 
 } // namespace
 
@@ -79,7 +78,8 @@ bool TFileCommands::SaveHybridsFile(bool askForName)
     }
     m_document.ShowFileName();
     const QString path = QString::fromStdString(m_document.sHybridsFile);
-    if (const std::optional<QString> error = SaveFileAtomically(path, WriteHybridsText(m_document.recaHybrids))) {
+    const auto text = [this] { return WriteHybridsText(m_document.recaHybrids); };
+    if (const std::optional<QString> error = SaveFileAtomically(path, text)) {
         m_prompts.ShowMessage(QStringLiteral("Error saving hybrids: ") + *error, ApplicationTitle(), MessageIcon::None);
         return false;
     }
@@ -129,8 +129,7 @@ bool TFileCommands::ImportCsvFile(const QString &path)
         ShowErrorReport(m_prompts, QStringLiteral("Not enough memory to read the file"));
         return false;
     }
-    // Only a list that came out empty needs the slower look at whether the text had lines.
-    if (m_document.recaHybrids.empty() && ReadCsvLines(*read.bytes).isEmpty())
+    if (m_document.recaHybrids.empty() && !CsvTextHasLines(*read.bytes))
         m_prompts.ShowMessage(QStringLiteral("This file is empty"), ApplicationTitle(), MessageIcon::None);
     RefreshHybridGrid();
     return true;
@@ -178,7 +177,8 @@ void TFileCommands::btnExportClick()
     const std::optional<QString> path = m_prompts.GetFileName(FileDialogId::Save, ExportRequest());
     if (!path)
         return;
-    if (const std::optional<QString> error = SaveFileAtomically(*path, WriteCsvText(m_document.recaHybrids)))
+    const auto text = [this] { return WriteCsvText(m_document.recaHybrids); };
+    if (const std::optional<QString> error = SaveFileAtomically(*path, text))
         ShowErrorReport(m_prompts, *error);
 }
 

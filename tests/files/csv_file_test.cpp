@@ -93,9 +93,15 @@ TEST(CsvLines, CutsAtEveryBreakAndEndsAtNul)
         {"UTF-16 LE", Utf16(QString::fromUtf8("x\xC3\xA9\r\ny\0z", 8), true), {QString::fromUtf8("x\xC3\xA9"), "y"}},
         {"UTF-16 BE", Utf16("x\r\ny", false), {"x", "y"}},
         {"UTF-8 without a mark", "\xC3\xA9", {QString::fromUtf8("\xC3\xA9")}},
+        {"mark, then NUL", QByteArray("\xEF\xBB\xBF\0a", 5), {}},
+        {"UTF-16 mark and one byte", "\xFF\xFE" "a", {}},
+        {"UTF-16 NUL first", QByteArray("\xFE\xFF\0\0\0a", 6), {}},
     };
-    for (const LinesCase &c : cases)
+    for (const LinesCase &c : cases) {
         EXPECT_EQ(ReadCsvLines(c.bytes), c.lines) << c.name;
+        // The import's empty-file check tells the same without decoding.
+        EXPECT_EQ(CsvTextHasLines(c.bytes), !c.lines.isEmpty()) << c.name;
+    }
 }
 
 THybridData Imported(std::int32_t kind, TAspect aspects)

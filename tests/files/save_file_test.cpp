@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "files/settings_store.h"
+#include "tests/support/child_process.h"
 
 namespace qrn {
 namespace {
@@ -155,6 +156,91 @@ TEST(SaveFile, AFullDiskKeepsTheOldFile)
     EXPECT_EQ(report.find("changed"), std::string::npos) << report;
     EXPECT_EQ(report.find("leftover"), std::string::npos) << report;
     EXPECT_EQ(report.find("Unknown error"), std::string::npos) << "no reason given: " << report;
+}
+
+// What a read or a save does with each kind of path, for a file the user chose (links followed)
+// and for one the program finds by name (links refused). A blocking open ends the child by its
+// alarm; nothing that is not a regular file is replaced.
+TEST(SaveFile, OnlyRegularFilesAreReadOrReplaced)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto at = [&](const char *name) { return QFile::encodeName(dir.filePath(name)); };
+    WriteFile(dir.filePath("file"), "old");
+    ASSERT_EQ(mkfifo(at("fifo").constData(), 0644), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    ASSERT_EQ(symlink(at("file").constData(), at("link-to-file").constData()), 0);
+    ASSERT_EQ(symlink(at("fifo").constData(), at("link-to-fifo").constData()), 0);
+    ASSERT_EQ(symlink("/dev/zero", at("link-to-zero").constData()), 0);
+    ASSERT_EQ(symlink(at("gone").constData(), at("dangling").constData()), 0);
+
+    const struct {
+        const char *name;
+        TLinks links;
+        std::string read;  // "bytes", "missing" or the error
+        std::string saved; // "saved" or the error; "-" when not tried (never /dev)
+    } rows[] = {
+        {"file", TLinks::Follow, "old", "saved"},
+        {"gone", TLinks::Follow, "missing", "saved"},
+        {"fifo", TLinks::Follow, "Not a regular file", "Not a regular file"},
+        {"folder", TLinks::Follow, "Is a directory", "Is a directory"},
+        {"link-to-file", TLinks::Follow, "old", "saved"},
+        {"link-to-fifo", TLinks::Follow, "Not a regular file", "Not a regular file"},
+        {"link-to-zero", TLinks::Follow, "Not a regular file", "-"},
+        {"dangling", TLinks::Follow, "missing", "-"},
+        {"link-to-file", TLinks::Refuse, "Is a symbolic link", "Is a symbolic link"},
+        {"link-to-fifo", TLinks::Refuse, "Is a symbolic link", "Is a symbolic link"},
+        {"link-to-zero", TLinks::Refuse, "Is a symbolic link", "Is a symbolic link"},
+        {"dangling", TLinks::Refuse, "Is a symbolic link", "Is a symbolic link"},
+        {"fifo", TLinks::Refuse, "Not a regular file", "Not a regular file"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(row.name) + (row.links == TLinks::Follow ? " followed" : " refused"));
+        const QString path = dir.filePath(row.name);
+        const std::string read = test::RunInChild(
+            [&] {
+                const TReadResult r = ReadWholeFile(path, row.links);
+                return r.bytes ? r.bytes->toStdString() : r.missing ? "missing" : r.error.toStdString();
+            },
+            10);
+        EXPECT_EQ(read, row.read);
+        if (std::string(row.saved) == "-")
+            continue;
+        const std::string saved = test::RunInChild([&] { return Outcome(SaveFileAtomically(path, "new", row.links)); }, 10);
+        EXPECT_EQ(saved, row.saved == std::string("saved") ? "saved" : "failed: " + std::string(row.saved));
+        if (saved == "saved") {
+            EXPECT_EQ(Contents(path), "new");
+            if (row.read == "missing")
+                QFile::remove(path);
+            else
+                WriteFile(path, "old");
+        }
+    }
+    // Every link is still a link, and the files behind the refused ones are untouched.
+    struct stat st {};
+    for (const char *name : {"link-to-file", "link-to-fifo", "link-to-zero", "dangling"})
+        EXPECT_TRUE(lstat(at(name).constData(), &st) == 0 && S_ISLNK(st.st_mode)) << name;
+    EXPECT_TRUE(lstat(at("fifo").constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+}
+
+TEST(SaveFile, RunningOutOfMemoryWhileBuildingTheTextKeepsTheOldFile)
+{
+    if (test::AddressSanitized)
+        GTEST_SKIP() << "an address-space limit cannot be tested under AddressSanitizer";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("list.hybrids");
+    WriteFile(path, "old");
+    const std::string report = test::RunInChild([&] {
+        if (!test::LimitAddressSpace(64u << 20))
+            return std::string("skip: no address-space limit");
+        return Outcome(SaveFileAtomically(path, [] { return QByteArray(qsizetype(512) << 20, 'x'); }));
+    });
+    if (report.rfind("skip", 0) == 0)
+        GTEST_SKIP() << report;
+    EXPECT_EQ(report, "failed: Not enough memory");
+    EXPECT_EQ(Contents(path), "old");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"list.hybrids"});
 }
 
 } // namespace

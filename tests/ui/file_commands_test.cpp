@@ -8,9 +8,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/ui/scripted_prompts.h"
 
 namespace qrn {
@@ -555,6 +557,189 @@ TEST(FileCommandsTest, ErrorReportAddsFullStopAfterCharactersSortingAfterDot)
         EXPECT_EQ(prompts.asked[0].caption, "Quorrin Hybrids");
         EXPECT_EQ(prompts.asked[0].icon, MessageIcon::Error);
     }
+}
+
+// A list long enough that its save text (about 200 bytes an entry) and its CSV text (about 80)
+// cannot be built within the memory left to the child.
+THybridDataArray LongList() { return THybridDataArray(2'000'000, Ferrite); }
+constexpr std::size_t Headroom = 64u << 20;
+
+std::string Joined(const std::vector<std::string> &trace)
+{
+    std::string out;
+    for (const std::string &t : trace)
+        out += t + ";";
+    return out;
+}
+
+TEST(FileCommandsTest, RunningOutOfMemoryFailsTheCommandAndKeepsTheList)
+{
+    if (test::AddressSanitized)
+        GTEST_SKIP() << "an address-space limit cannot be tested under AddressSanitizer";
+    const struct {
+        const char *command;
+        std::function<void(TWorld &)> run;
+        std::string trace;
+    } rows[] = {
+        {"save", [](TWorld &w) { w.commands.btnSaveClick(); }, "M:Error saving hybrids: Not enough memory;"},
+        {"export",
+         [](TWorld &w) {
+             w.Choose("old.hybrids");
+             w.commands.btnExportClick();
+         },
+         "F:Save;E:Not enough memory.;"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.command);
+        TWorld w;
+        w.Write("old.hybrids", FerriteFile);
+        w.StartEdited();
+        w.list.recaHybrids = LongList();
+        const std::string report = test::RunInChild([&] {
+            if (!test::LimitAddressSpace(Headroom))
+                return std::string("skip: no address-space limit");
+            row.run(w);
+            return Joined(w.Trace()) + (w.list.fHybridChanges ? "set|" : "clear|") +
+                   std::to_string(w.list.recaHybrids.size()) + "|" + w.list.sHybridsFile;
+        });
+        if (report.rfind("skip", 0) == 0)
+            GTEST_SKIP() << report;
+        EXPECT_EQ(report, row.trace + "set|2000000|" + w.StdPath("old.hybrids"));
+        EXPECT_EQ(w.Read("old.hybrids"), FerriteFile);
+        EXPECT_EQ(QDir(w.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.hybrids"});
+    }
+}
+
+TEST(FileCommandsTest, ImportUnderAMemoryLimitNeedsNoSecondDecoding)
+{
+    if (test::AddressSanitized)
+        GTEST_SKIP() << "an address-space limit cannot be tested under AddressSanitizer";
+    // Short lines that make no entry: the whole text as one string per line would need several
+    // times the memory left, and telling that the text has lines needs none.
+    const QByteArray noEntries = QByteArray("x\r\n").repeated(4'000'000);
+    // Lines that do make entries need more room for the list than is left.
+    const QByteArray entries = QByteArray("Azurite,0,260,613,531,16,0\r\n").repeated(1'500'000);
+    const struct {
+        const char *what;
+        const QByteArray &bytes;
+        std::string report;
+    } rows[] = {
+        {"lines without entries", noEntries, "0|"},
+        {"more entries than memory", entries, "E:Not enough memory to read the file.;0|"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        TWorld w;
+        w.Write("big.csv", row.bytes);
+        w.StartEdited();
+        const std::string report = test::RunInChild([&] {
+            if (!test::LimitAddressSpace(Headroom))
+                return std::string("skip: no address-space limit");
+            w.commands.ImportCsvFile(w.Path("big.csv"));
+            return Joined(w.Trace()) + std::to_string(w.list.recaHybrids.size()) + "|" + w.list.sHybridsFile;
+        });
+        if (report.rfind("skip", 0) == 0)
+            GTEST_SKIP() << report;
+        EXPECT_EQ(report, row.report);
+    }
+}
+
+// What is at a path: a FIFO, a folder, links to them, or a link to a regular file.
+enum class TNode { Fifo, Folder, LinkToFifo, LinkToFile };
+
+void MakeNode(const TWorld &w, const QString &name, TNode node)
+{
+    const QByteArray path = QFile::encodeName(w.Path(name));
+    const QByteArray target = QFile::encodeName(w.Path("target"));
+    switch (node) {
+    case TNode::Fifo: ASSERT_EQ(mkfifo(path.constData(), 0644), 0); break;
+    case TNode::Folder: ASSERT_TRUE(QDir().mkdir(w.Path(name))); break;
+    case TNode::LinkToFifo:
+        ASSERT_EQ(mkfifo(target.constData(), 0644), 0);
+        ASSERT_EQ(symlink(target.constData(), path.constData()), 0);
+        break;
+    case TNode::LinkToFile:
+        w.Write("target", FerriteFile);
+        ASSERT_EQ(symlink(target.constData(), path.constData()), 0);
+        break;
+    }
+}
+
+// The node is still what it was: nothing replaced it with a regular file.
+bool NodeKept(const TWorld &w, const QString &name, TNode node)
+{
+    struct stat st {};
+    if (lstat(QFile::encodeName(w.Path(name)).constData(), &st) != 0)
+        return false;
+    switch (node) {
+    case TNode::Fifo: return S_ISFIFO(st.st_mode);
+    case TNode::Folder: return S_ISDIR(st.st_mode);
+    default: return S_ISLNK(st.st_mode);
+    }
+}
+
+void LoadWithoutSaving(TWorld &w)
+{
+    w.Answer(Answer::No);
+    w.commands.btnLoadClick();
+}
+
+TEST(FileCommandsTest, PathsThatAreNotRegularFilesAreRefusedAndLeftAsTheyWere)
+{
+    const struct {
+        const char *what;
+        TNode node;
+        const char *name;
+        std::function<void(TWorld &)> run;
+        std::vector<std::string> trace;
+        bool listEmptied; // else the edited start is kept
+    } rows[] = {
+        {"load of a FIFO", TNode::Fifo, "pipe.hybrids", LoadWithoutSaving,
+         {"Q:Save current changes", "F:Open", "M:This does not appear to be a Quorrin Hybrids file"}, true},
+        {"load of a folder", TNode::Folder, "folder.hybrids", LoadWithoutSaving,
+         {"Q:Save current changes", "F:Open", "M:This does not appear to be a Quorrin Hybrids file"}, true},
+        {"import of a FIFO", TNode::Fifo, "pipe.csv", LoadWithoutSaving,
+         {"Q:Save current changes", "F:Open", "E:Not a regular file."}, true},
+        {"import of a folder", TNode::Folder, "folder.csv", LoadWithoutSaving,
+         {"Q:Save current changes", "F:Open", "E:Is a directory."}, true},
+        {"save onto a FIFO", TNode::Fifo, "pipe.hybrids", [](TWorld &w) { w.commands.btnSaveAsClick(); },
+         {"F:Save", "M:Error saving hybrids: Not a regular file"}, false},
+        {"save onto a link to a FIFO", TNode::LinkToFifo, "link.hybrids", [](TWorld &w) { w.commands.btnSaveAsClick(); },
+         {"F:Save", "M:Error saving hybrids: Not a regular file"}, false},
+        {"save onto a folder", TNode::Folder, "folder.hybrids", [](TWorld &w) { w.commands.btnSaveAsClick(); },
+         {"F:Save", "M:Error saving hybrids: Is a directory"}, false},
+        {"export onto a FIFO", TNode::Fifo, "pipe.csv", [](TWorld &w) { w.commands.btnExportClick(); },
+         {"F:Save", "E:Not a regular file."}, false},
+        {"export onto a folder", TNode::Folder, "folder.csv", [](TWorld &w) { w.commands.btnExportClick(); },
+         {"F:Save", "E:Is a directory."}, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        TWorld w;
+        MakeNode(w, row.name, row.node);
+        w.StartEdited();
+        w.Choose(row.name);
+        // A FIFO opened for reading or writing would block: the child ends by its alarm then.
+        const std::string report = test::RunInChild(
+            [&] {
+                row.run(w);
+                return Joined(w.Trace()) + (w.list.fHybridChanges ? "set|" : "clear|") +
+                       std::to_string(w.list.recaHybrids.size());
+            },
+            10);
+        EXPECT_EQ(report, Joined(row.trace) + "set|" + (row.listEmptied ? "0" : "1"));
+        EXPECT_TRUE(NodeKept(w, row.name, row.node));
+    }
+
+    // A link to a regular file is the file the user chose: the save goes through to it.
+    TWorld linked;
+    MakeNode(linked, "link.hybrids", TNode::LinkToFile);
+    linked.list.recaHybrids = {};
+    linked.Choose("link.hybrids");
+    linked.commands.btnSaveAsClick();
+    EXPECT_THAT(linked.Trace(), ElementsAre("F:Save"));
+    EXPECT_EQ(linked.Read("target"), "{\"Hybrids\":[]}");
+    EXPECT_TRUE(NodeKept(linked, "link.hybrids", TNode::LinkToFile));
 }
 
 } // namespace
