@@ -7,6 +7,7 @@
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,6 +15,13 @@
 #endif
 
 namespace qrn {
+
+void IgnoreFileSizeLimitSignal()
+{
+#ifdef Q_OS_UNIX
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
 
 QString NotEnoughMemoryText() { return QStringLiteral("Not enough memory"); }
 

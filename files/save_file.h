@@ -10,6 +10,10 @@
 
 namespace qrn {
 
+// Makes a write beyond the file-size limit fail with "File too large" rather than end the
+// process by a signal; called once at start-up.
+void IgnoreFileSizeLimitSignal();
+
 // The reason given when a text could not be built or read for lack of memory.
 QString NotEnoughMemoryText();
 

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <memory>
 
+#include "files/save_file.h"
 #include "ui/blender_window.h"
 #include "ui/look.h"
 #include "ui/main_window.h"
@@ -9,6 +10,7 @@
 
 int main(int argc, char **argv)
 {
+    qrn::IgnoreFileSizeLimitSignal();
     QApplication app(argc, argv);
     QApplication::setApplicationName(qrn::ApplicationTitle());
     qrn::LoadBundledFonts();

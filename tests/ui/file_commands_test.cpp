@@ -8,10 +8,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "files/save_file.h"
 #include "tests/support/child_process.h"
 #include "tests/ui/scripted_prompts.h"
 
@@ -740,6 +742,28 @@ TEST(FileCommandsTest, PathsThatAreNotRegularFilesAreRefusedAndLeftAsTheyWere)
     EXPECT_THAT(linked.Trace(), ElementsAre("F:Save"));
     EXPECT_EQ(linked.Read("target"), "{\"Hybrids\":[]}");
     EXPECT_TRUE(NodeKept(linked, "link.hybrids", TNode::LinkToFile));
+}
+
+TEST(FileCommandsTest, ASaveBeyondTheFileSizeLimitIsReportedAndKeepsTheOldFile)
+{
+    TWorld w;
+    w.Write("old.hybrids", FerriteFile);
+    w.StartEdited();
+    w.list.recaHybrids = THybridDataArray(100, Ferrite);
+    const std::string report = test::RunInChild([&] {
+        // As the program does at start-up; without it the write ends the child by SIGXFSZ.
+        IgnoreFileSizeLimitSignal();
+        const rlimit limit{4096, 4096};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return std::string("skip: no file-size limit");
+        w.commands.btnSaveClick();
+        return Joined(w.Trace()) + (w.list.fHybridChanges ? "set" : "clear");
+    });
+    if (report.rfind("skip", 0) == 0)
+        GTEST_SKIP() << report;
+    EXPECT_EQ(report, "M:Error saving hybrids: File too large;set");
+    EXPECT_EQ(w.Read("old.hybrids"), FerriteFile);
+    EXPECT_EQ(QDir(w.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.hybrids"});
 }
 
 } // namespace
