@@ -155,13 +155,29 @@ void TFileCommands::btnLoadClick()
     const std::optional<QString> path = m_prompts.GetFileName(FileDialogId::Open, OpenRequest());
     if (!path)
         return;
-    if (path->endsWith(QStringLiteral(".hybrids"), Qt::CaseSensitive)) {
-        m_document.sHybridsFile = path->toStdString();
+    OpenChosenFile(*path);
+}
+
+void TFileCommands::OpenChosenFile(const QString &path)
+{
+    if (path.endsWith(QStringLiteral(".hybrids"), Qt::CaseSensitive)) {
+        m_document.sHybridsFile = path.toStdString();
         LoadHybridsFile();
-    } else if (!ImportCsvFile(*path)) {
+    } else if (!ImportCsvFile(path)) {
         return; // the import has rebuilt the grid and reported the error
     }
     RefreshHybridGrid();
+}
+
+void TFileCommands::OpenFileFromOutside(const QString &path)
+{
+    // Nothing at all for a name that is no file, as the open dialog would not have offered it.
+    const QFileInfo file(path);
+    if (!file.isFile())
+        return;
+    if (!ConfirmUnsavedChanges(QStringLiteral("Save current changes")))
+        return;
+    OpenChosenFile(file.absoluteFilePath());
 }
 
 void TFileCommands::btnSaveClick() { SaveHybridsFile(false); }

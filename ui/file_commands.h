@@ -31,6 +31,12 @@ public:
     bool ImportCsvFile(const QString &path);
 
     void btnLoadClick();
+    // What Load does with the file chosen in its dialog: a name ending in ".hybrids" is loaded,
+    // any other imported as CSV; then the grid is rebuilt.
+    void OpenChosenFile(const QString &path);
+    // A file named on the command line or dropped on the window: the unsaved-changes question
+    // first, then as Load. A name that is no existing file does nothing.
+    void OpenFileFromOutside(const QString &path);
     void btnSaveClick();
     void btnSaveAsClick();
     void btnExportClick();

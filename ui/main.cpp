@@ -1,24 +1,63 @@
 #include <QApplication>
+#include <QTimer>
+#include <cstdio>
 #include <memory>
 
 #include "files/save_file.h"
 #include "ui/blender_window.h"
+#include "ui/file_commands.h"
 #include "ui/look.h"
 #include "ui/main_window.h"
 #include "ui/prompts.h"
+#include "ui/start_up.h"
 #include "ui/window_placement.h"
+
+namespace {
+
+QStringList RawArguments(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     qrn::IgnoreFileSizeLimitSignal();
+    QCoreApplication::setApplicationName(qrn::ApplicationTitle());
+    QCoreApplication::setApplicationVersion(QStringLiteral(QRN_VERSION));
+
+    // --help and --version answer in a terminal without a display, so they are looked for
+    // before the window system is reached. Qt's own options are still among these arguments.
+    {
+        qrn::TCommandLine early;
+        early.Parse(RawArguments(argc, argv));
+        if (early.HelpAsked() || early.VersionAsked()) {
+            QCoreApplication core(argc, argv);
+            early.ShowHelpOrVersion();
+        }
+    }
+
     QApplication app(argc, argv);
-    QApplication::setApplicationName(qrn::ApplicationTitle());
+    qrn::TCommandLine commandLine;
+    if (!commandLine.Parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "%s\nTry '%s --help'.\n", qUtf8Printable(commandLine.ErrorText()),
+                     qUtf8Printable(QCoreApplication::arguments().constFirst()));
+        return 1;
+    }
+    if (commandLine.HelpAsked() || commandLine.VersionAsked())
+        commandLine.ShowHelpOrVersion();
+    const qrn::TStartOptions options = commandLine.Options();
+
     qrn::LoadBundledFonts();
     QApplication::setFont(qrn::TahomaFont(false));
 
     qrn::TQtPrompts prompts(nullptr);
     // Read while the main window is created; written once, after both windows have stored.
-    qrn::TSettingsFile settings;
+    qrn::TSettingsFile settings(qrn::SettingsFilePath(options.userSettings));
     settings.Load();
     {
         auto window = std::make_unique<qrn::TfrmQRNMain>(prompts, &settings.Store());
@@ -26,6 +65,11 @@ int main(int argc, char **argv)
         window->SetBlender(blender.get());
         prompts.SetParentWindow(window.get());
         window->show();
+        // Once the loop runs, so a failure's message box opens over the shown window.
+        if (!options.file.isEmpty())
+            QTimer::singleShot(0, window.get(), [&window, &options] {
+                window->fileCommands().OpenFileFromOutside(options.file);
+            });
         QApplication::exec();
         prompts.SetParentWindow(nullptr);
         blender.reset();

@@ -23,8 +23,10 @@
 
 #include "assets/pictures.h"
 #include "ui/file_commands.h"
+#include "ui/file_drop.h"
 #include "ui/hybrid_grid.h"
 #include "ui/prompts.h"
+#include "ui/start_up.h"
 
 namespace qrn {
 
@@ -143,6 +145,7 @@ TfrmQRNMain::TfrmQRNMain(TUserPrompts &prompts, TSettingsStore *settings, QWidge
     PlaceControls();
 
     FormCreate();
+    AcceptFileDrops(*this, [this](const QString &path) { m_fileCommands->OpenFileFromOutside(path); });
     // Captured after the designed placement, so a missing section leaves the window centred.
     if (settings)
         m_persist = std::make_unique<TFormPersist>(this, *settings, QStringLiteral("frmQRNMain"), TPersistKind::MainWindow);
@@ -290,7 +293,7 @@ void TfrmQRNMain::FormCreate()
     // The grid sets up its own in-place editor.
     m_document.SetHybridChanges(false);
     setFixedWidth(ClientWidth);
-    m_prompts.SetInitialFolder(QCoreApplication::applicationDirPath() + QLatin1Char('/'));
+    m_prompts.SetInitialFolder(DialogStartFolder());
 }
 
 void TfrmQRNMain::BuildHybridMenu()
