@@ -1,5 +1,6 @@
 #include "ui/file_commands.h"
 
+#include <QFileInfo>
 #include <new>
 #include <string_view>
 #include <utility>
