@@ -1,5 +1,7 @@
 #include "ui/prompts.h"
 
+#include "ui/file_dialog.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -64,7 +66,7 @@ std::optional<QString> TQtPrompts::GetFileName(FileDialogId dialog, const TFileD
     QFileDialog *&slot = dialog == FileDialogId::Open ? m_dialogs->open : m_dialogs->save;
     const bool firstUse = slot == nullptr;
     if (firstUse) {
-        slot = new QFileDialog(m_parent);
+        slot = new TFileDialog(m_parent);
         slot->setDirectory(m_dialogs->initialFolder);
         slot->setAcceptMode(request.forSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         slot->setFileMode(request.forSaving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
