@@ -7,7 +7,13 @@ namespace qrn {
 
 std::string FileNamePart(std::string_view path)
 {
-    const std::size_t cut = path.find_last_of("\\:/");
+#ifdef _WIN32
+    constexpr std::string_view separators = "\\:/";
+#else
+    // "\\" and ":" are ordinary characters of a file name here.
+    constexpr std::string_view separators = "/";
+#endif
+    const std::size_t cut = path.find_last_of(separators);
     return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 

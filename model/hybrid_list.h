@@ -21,7 +21,8 @@ inline constexpr int ColFirstAspect = 3;
 inline constexpr int ColumnCount = 8;
 inline constexpr bool IsEditableColumn(int column) { return column >= ColQty && column < ColumnCount; }
 
-// The name after the last "\", ":" or "/"; the whole text when it has none.
+// The name after the last path separator ("\", ":" or "/" on Windows, "/" elsewhere); the
+// whole text when it has none.
 std::string FileNamePart(std::string_view path);
 
 class THybridList {

@@ -21,10 +21,19 @@ TEST(HybridList, FilePanelShowsTheNameAfterTheLastSeparator)
 {
     struct Case { const char *path; bool changed; const char *panel; };
     const Case cases[] = {
+#ifdef _WIN32
         {"C:\\data\\mine.hybrids", true, "mine.hybrids *"},
         {"C:\\data\\mine.hybrids", false, "mine.hybrids"},
-        {"/home/u/list.hybrids", false, "list.hybrids"},
         {"C:list.hybrids", false, "list.hybrids"},
+        {"C:/data/backup 10:30.hybrids", false, "30.hybrids"},
+#else
+        // Only "/" separates: "\\" and ":" belong to the name.
+        {"/home/u/backup 10:30.hybrids", true, "backup 10:30.hybrids *"},
+        {"/home/u/a\\b.hybrids", false, "a\\b.hybrids"},
+        {"C:\\data\\mine.hybrids", false, "C:\\data\\mine.hybrids"},
+        {"/home/u/", false, ""},
+#endif
+        {"/home/u/list.hybrids", false, "list.hybrids"},
         {"plain", true, "plain *"},
         {"", false, ""},
         {"", true, " *"},

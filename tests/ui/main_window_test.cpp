@@ -276,7 +276,7 @@ TEST_F(MainWindowTest, SourceMenuSetsTheFocusedRowsSource)
 
 TEST_F(MainWindowTest, FilePanelFollowsTheDocument)
 {
-    window.document().sHybridsFile = "C:\\data\\mine.hybrids";
+    window.document().sHybridsFile = "/data/mine.hybrids";
     window.document().SetHybridChanges(true);
     EXPECT_EQ(FilePanel(), "mine.hybrids *");
     window.document().SetHybridChanges(false);
