@@ -1,11 +1,63 @@
 #include "ui/blender_shape.h"
 
+#include <QAccessibleValueInterface>
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <algorithm>
 
 namespace qrn {
 
-TShapeWidget::TShapeWidget(Kind kind, QWidget *parent) : QWidget(parent), m_kind(kind) {}
+namespace {
+
+// Tells a screen reader the shape's role and, for a gauge, its reading.
+class TShapeAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit TShapeAccessible(TShapeWidget *shape) : QAccessibleWidget(shape, shape->accessibleRole()) {}
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface && shape()->accessibleValue())
+            return static_cast<QAccessibleValueInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QVariant currentValue() const override { return shape()->accessibleValue().value_or(0); }
+    void setCurrentValue(const QVariant &) override {}
+    QVariant maximumValue() const override { return shape()->accessibleMaximum(); }
+    QVariant minimumValue() const override { return 0; }
+    QVariant minimumStepSize() const override { return 1; }
+
+private:
+    TShapeWidget *shape() const { return static_cast<TShapeWidget *>(widget()); }
+};
+
+QAccessibleInterface *ShapeAccessibleFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(TShapeWidget::staticMetaObject.className()) && object && object->isWidgetType())
+        return new TShapeAccessible(static_cast<TShapeWidget *>(object));
+    return nullptr;
+}
+
+} // namespace
+
+TShapeWidget::TShapeWidget(Kind kind, QWidget *parent) : QWidget(parent), m_kind(kind)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(ShapeAccessibleFactory);
+        return true;
+    }();
+    (void)installed;
+}
+
+void TShapeWidget::setAccessibleValue(int value, int maximum)
+{
+    const bool changed = m_value != value;
+    m_value = value;
+    m_maximum = maximum;
+    if (changed && QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, value);
+        QAccessible::updateAccessibility(&event);
+    }
+}
 
 void TShapeWidget::setFill(const QColor &fill)
 {

@@ -27,6 +27,7 @@
 #include "model/scoring.h"
 #include "ui/blender_shape.h"
 #include "ui/hybrid_mime.h"
+#include "ui/picture_button.h"
 #include "ui/prompts.h"
 
 namespace qrn {
@@ -45,18 +46,26 @@ constexpr int BarLeft = 82;
 constexpr int DotSize = 5;
 constexpr int EmptyOutputPicture = 9;
 constexpr int ClosePicture = 16;
+constexpr int AspectScale = 1000;
+const QString EmptySlotText = QStringLiteral("empty");
 
-// Per slot: shape, picture, quantity label, group box (left, top; sizes are common).
+// Per slot: shape, picture, quantity label, group box (left, top; sizes are common), the names.
 struct TSlotPlace {
     QPoint shape, picture, quantity, box;
-    const char *suffix;
+    const char *spokenName, *shapeName, *pictureName, *boxName, *suffix;
+    bool navyCaption;
     std::array<const char *, AspectCount> frameNames;
 };
 constexpr std::array<TSlotPlace, 3> SlotPlaces = {{
-    {{16, 96}, {24, 104}, {44, 144}, {96, 16}, "1", {"Shape27", "Shape26", "Shape25", "Shape24", "Shape23"}},
-    {{16, 208}, {24, 216}, {44, 256}, {96, 200}, "2", {"Shape7", "Shape6", "Shape3", "Shape2", "Shape1"}},
-    {{336, 152}, {344, 160}, {364, 199}, {416, 104}, "Out", {"Shape50", "Shape49", "Shape48", "Shape47", "Shape46"}},
+    {{16, 96}, {24, 104}, {44, 144}, {96, 16}, "Input 1", "shpInput1", "imgInput1", "gbxInput1", "1", true,
+     {"Shape27", "Shape26", "Shape25", "Shape24", "Shape23"}},
+    {{16, 208}, {24, 216}, {44, 256}, {96, 200}, "Input 2", "shpInput2", "imgInput2", "gbxInput2", "2", false,
+     {"Shape7", "Shape6", "Shape3", "Shape2", "Shape1"}},
+    {{336, 152}, {344, 160}, {364, 199}, {416, 104}, "Output", "shpOutput", "imgOutput", "gbxOutput", "Out", false,
+     {"Shape50", "Shape49", "Shape48", "Shape47", "Shape46"}},
 }};
+// Inside a gauge frame's 1-pixel outline, in the bar's coordinates.
+constexpr QRect GaugeInside{0, 0, 98, 17};
 
 QString Name(const char *prefix, const char *suffix) { return QLatin1String(prefix) + QLatin1String(suffix); }
 
@@ -114,6 +123,7 @@ TfrmBlender::TfrmBlender(TUserPrompts &prompts, QWidget *mainWindow, TSettingsSt
     setWindowIcon(ApplicationIcon());
     setFixedSize(ClientWidth, ClientHeight);
     setFont(TahomaFont(true));
+    UseLightPalette(*this);
     setAcceptDrops(true);
     m_dragRunner = [](QDrag &drag) { drag.exec(Qt::CopyAction); };
     BuildLayout();
@@ -149,26 +159,41 @@ void TfrmBlender::SetDropRole(QWidget *control, TDropRole role)
 TfrmBlender::TSlotControls TfrmBlender::BuildSlot(int slot)
 {
     const TSlotPlace &place = SlotPlaces[slot];
+    const QString spoken = QLatin1String(place.spokenName);
     TSlotControls c;
     c.shape = new TShapeWidget(TShapeWidget::Kind::RoundSquare, this);
-    c.shape->setObjectName(slot == OutputSlot ? QStringLiteral("shpOutput") : Name("shpInput", place.suffix));
+    c.shape->setObjectName(QLatin1String(place.shapeName));
     c.shape->setGeometry(QRect(place.shape, QSize(65, 65)));
+    c.shape->setAccessibleRole(QAccessible::Graphic);
+    c.shape->setAccessibleName(spoken);
 
     c.picture = new QLabel(this);
-    c.picture->setObjectName(slot == OutputSlot ? QStringLiteral("imgOutput") : Name("imgInput", place.suffix));
+    c.picture->setObjectName(QLatin1String(place.pictureName));
     c.picture->setGeometry(QRect(place.picture, QSize(48, 48)));
     c.picture->setAlignment(Qt::AlignCenter);
+    c.picture->setAccessibleName(spoken + QStringLiteral(" picture"));
 
     c.quantity = new QLabel(this);
     c.quantity->setObjectName(Name("QtyLabel", place.suffix));
     c.quantity->setGeometry(QRect(place.quantity, QSize(QuantityLabelWidth, 16)));
     c.quantity->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    c.quantity->setAccessibleName(spoken + QStringLiteral(" quantity"));
 
     c.box = new QGroupBox(this);
-    c.box->setObjectName(Name("gbxInput", place.suffix));
-    if (slot == OutputSlot)
-        c.box->setObjectName(QStringLiteral("gbxOutput"));
+    c.box->setObjectName(QLatin1String(place.boxName));
     c.box->setGeometry(QRect(place.box, QSize(193, 145)));
+    c.box->setStyle(GroupBoxStyle());
+    c.box->setAutoFillBackground(false);
+    if (place.navyCaption) {
+        // The styles draw a group box title in Text or WindowText; the box's labels keep the window's.
+        QPalette navy;
+        navy.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x80));
+        navy.setColor(QPalette::Text, QColor(0x00, 0x00, 0x80));
+        c.box->setPalette(navy);
+    }
+    QPalette plain;
+    plain.setColor(QPalette::WindowText, palette().color(QPalette::WindowText));
+    plain.setColor(QPalette::Text, palette().color(QPalette::Text));
     for (int r = 0; r < AspectCount; ++r) {
         const QByteArray aspect(AspectNames[r].data(), static_cast<qsizetype>(AspectNames[r].size()));
         auto named = [&](QWidget *w, const char *role) {
@@ -178,17 +203,24 @@ TfrmBlender::TSlotControls TfrmBlender::BuildSlot(int slot)
         named(label, "Label");
         label->setGeometry(16, 24 + 22 * r, AspectLabelWidth, 16);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        if (place.navyCaption)
+            label->setPalette(plain);
         c.aspectLabels[r] = label;
 
         auto *frame = new TShapeWidget(TShapeWidget::Kind::Rectangle, c.box);
         frame->setObjectName(QLatin1String(place.frameNames[r]));
         frame->setGeometry(81, 20 + 22 * r, 100, 19);
+        frame->setAccessibleRole(QAccessible::ProgressBar);
+        frame->setAccessibleName(spoken + QLatin1Char(' ') + QLatin1String(aspect));
+        c.gauges[r] = frame;
 
         auto *bar = new TShapeWidget(TShapeWidget::Kind::Rectangle, c.box);
         named(bar, "Value");
         bar->setPenWidth(0);
         bar->setFill(QColor(0xC0, 0xC0, 0xC0));
         bar->setGeometry(BarLeft, 21 + 22 * r, 0, 18);
+        // The bar lies on its frame; it leaves the frame's outline showing, also at full width.
+        bar->setMask(QRegion(0, 0, GaugeInside.width(), GaugeInside.height()));
         c.valueBars[r] = bar;
 
         for (auto [dots, role] : {std::pair{&c.minDots, "MinDot"}, std::pair{&c.maxDots, "MaxDot"}}) {
@@ -210,76 +242,84 @@ TfrmBlender::TSlotControls TfrmBlender::BuildSlot(int slot)
 
 void TfrmBlender::BuildLayout()
 {
-    // Created in the layout's order, which is also the stacking order: each quantity label lies
-    // over its picture, and the bars over the rims of the input shapes.
-    m_slots[0] = BuildSlot(0);
-    // The styles draw a group box title in Text or WindowText; the box's labels keep the default.
-    QPalette navy;
-    navy.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x80));
-    navy.setColor(QPalette::Text, QColor(0x00, 0x00, 0x80));
-    m_slots[0].box->setPalette(navy);
-    QPalette plain;
-    plain.setColor(QPalette::WindowText, palette().color(QPalette::WindowText));
-    plain.setColor(QPalette::Text, palette().color(QPalette::Text));
-    for (QLabel *label : m_slots[0].aspectLabels)
-        label->setPalette(plain);
-    m_slots[1] = BuildSlot(1);
-
-    auto bar = [this](const char *name, QRect place) {
-        auto *shape = new TShapeWidget(TShapeWidget::Kind::Rectangle, this);
-        shape->setObjectName(QLatin1String(name));
-        shape->setGeometry(place);
-        shape->setPenWidth(5);
-        SetDropRole(shape, TDropRole::Refuse);
+    enum class Kind { Slot, Bar, Arrow, Text, Button };
+    struct TControl {
+        Kind kind;
+        const char *name;
+        QRect place;
+        int index = 0; // a slot's number from 0, a button's picture
+        QString text = {};
+        void (TfrmBlender::*handler)() = nullptr;
     };
-    bar("Shape45", QRect(46, 159, 5, 52));
-    bar("Shape44", QRect(44, 180, 265, 5));
+    // In the layout's order, which is also the stacking order: each quantity label lies over its
+    // picture, and the bars over the rims of the input shapes. A slot's places are in SlotPlaces.
+    const TControl controls[] = {
+        {Kind::Slot, "Input 1", {}, 0},
+        {Kind::Slot, "Input 2", {}, 1},
+        {Kind::Bar, "Shape45", {46, 159, 5, 52}},
+        {Kind::Bar, "Shape44", {44, 180, 265, 5}},
+        {Kind::Arrow, "Label19", {296, 168, 30, 30}},
+        {Kind::Slot, "Output", {}, OutputSlot},
+        {Kind::Text, "Label2", {344, 16, 247, 64}, 0, DisplayText(BlenderInstructionText)},
+        {Kind::Text, "lblError", {344, 264, 177, 32}},
+        {Kind::Button, "btnClear", {440, 318, 75, 29}, NoPicture, QStringLiteral("Clear"), &TfrmBlender::btnClearClick},
+        {Kind::Button, "btnClose", {528, 318, 75, 29}, ClosePicture, QStringLiteral(" Close"), &TfrmBlender::btnCloseClick},
+    };
 
-    auto *arrow = new QLabel(this);
-    arrow->setObjectName(QStringLiteral("Label19"));
-    arrow->setGeometry(296, 168, 30, 30);
-    QFont arrowFont = font();
-    arrow->setText(ArrowText(arrowFont));
-    arrow->setFont(arrowFont);
-    SetDropRole(arrow, TDropRole::Refuse);
-
-    m_slots[OutputSlot] = BuildSlot(OutputSlot);
-
-    auto *instructions = new QLabel(DisplayText(BlenderInstructionText), this);
-    instructions->setObjectName(QStringLiteral("Label2"));
-    instructions->setGeometry(344, 16, 247, 64);
-    instructions->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    SetDropRole(instructions, TDropRole::Refuse);
-
-    m_lblError = new QLabel(this);
-    m_lblError->setObjectName(QStringLiteral("lblError"));
-    m_lblError->setGeometry(344, 264, 177, 32);
-    m_lblError->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    for (const TControl &control : controls) {
+        QWidget *made = nullptr;
+        switch (control.kind) {
+        case Kind::Slot:
+            m_slots[control.index] = BuildSlot(control.index);
+            continue;
+        case Kind::Bar: {
+            auto *shape = new TShapeWidget(TShapeWidget::Kind::Rectangle, this);
+            shape->setPenWidth(5);
+            made = shape;
+            break;
+        }
+        case Kind::Arrow: {
+            auto *arrow = new QLabel(this);
+            QFont arrowFont = font();
+            arrow->setText(ArrowText(arrowFont));
+            arrow->setFont(arrowFont);
+            arrow->setAccessibleName(QStringLiteral("Arrow"));
+            made = arrow;
+            break;
+        }
+        case Kind::Text: {
+            auto *label = new QLabel(control.text, this);
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            made = label;
+            break;
+        }
+        case Kind::Button: {
+            QToolButton *button =
+                NewPictureButton(this, {control.name, control.place, control.index, control.text, {}, {}});
+            connect(button, &QToolButton::clicked, this, control.handler);
+            made = button;
+            break;
+        }
+        }
+        made->setObjectName(QLatin1String(control.name));
+        made->setGeometry(control.place);
+        SetDropRole(made, TDropRole::Refuse);
+    }
+    m_lblError = findChild<QLabel *>(QStringLiteral("lblError"));
     m_lblError->hide();
-    SetDropRole(m_lblError, TDropRole::Refuse);
-
-    auto button = [this](const char *name, const QString &caption, QRect place) {
-        auto *b = new QToolButton(this);
-        b->setObjectName(QLatin1String(name));
-        b->setText(caption);
-        b->setGeometry(place);
-        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        b->setAutoRaise(true);
-        b->setFocusPolicy(Qt::NoFocus);
-        SetDropRole(b, TDropRole::Refuse);
-        return b;
-    };
-    m_btnClear = button("btnClear", QStringLiteral("Clear"), QRect(440, 318, 75, 29));
-    m_btnClose = button("btnClose", QStringLiteral(" Close"), QRect(528, 318, 75, 29));
-    m_btnClose->setIcon(QIcon(Picture(PictureList::Main, ClosePicture, devicePixelRatioF())));
-    connect(m_btnClear, &QToolButton::clicked, this, &TfrmBlender::btnClearClick);
-    connect(m_btnClose, &QToolButton::clicked, this, &QWidget::close);
 
     m_mnuBlender = new QMenu(this);
     m_mnuBlender->setObjectName(QStringLiteral("mnuBlender"));
+    UseLightPalette(*m_mnuBlender);
     m_mnuAdjustQty = m_mnuBlender->addAction(QStringLiteral("Adjust quantity"));
     m_mnuAdjustQty->setObjectName(QStringLiteral("mnuAdjustQty"));
     connect(m_mnuAdjustQty, &QAction::triggered, this, &TfrmBlender::mnuAdjustQtyClick);
+
+    auto *closeKey = new QAction(this);
+    closeKey->setObjectName(QStringLiteral("actBlenderClose"));
+    closeKey->setShortcut(QKeySequence::Cancel);
+    connect(closeKey, &QAction::triggered, this, &TfrmBlender::btnCloseClick);
+    addAction(closeKey);
 }
 
 void TfrmBlender::FormCreate()
@@ -332,6 +372,8 @@ void TfrmBlender::ShowSlot(int slot, const THybridData &h)
                             AspectLabelWidth);
         // Out-of-range aspects would overrun the 100-pixel frame or go negative: keep them inside.
         c.valueBars[r]->resize(std::clamp(aspect / 10, 0, 100), c.valueBars[r]->height());
+        c.gauges[r]->setAccessibleValue(aspect, AspectScale);
+        c.gauges[r]->setAccessibleDescription(c.aspectLabels[r]->text());
     }
     for (int r = 0; r < AspectCount; ++r)
         c.minDots[r]->move(AspectMin(h.HybridID, r) / 10 + BarLeft - 2, c.minDots[r]->y());
@@ -341,6 +383,8 @@ void TfrmBlender::ShowSlot(int slot, const THybridData &h)
     c.picture->show();
     c.shape->setFill(BgrColour(CYTierColours[CYTier(h.CY) + 1]));
     c.shape->setPenWidth(slot == OutputSlot ? 3 : 1);
+    c.picture->setAccessibleDescription(Text(HybridNames[h.HybridID]));
+    DescribeSlot(slot);
     RepaintSlot(slot);
 }
 
@@ -353,6 +397,10 @@ void TfrmBlender::ShowSlotEmpty(int slot)
         SetRightAlignedText(c.aspectLabels[r], Text(AspectNames[r]) + QStringLiteral(": 0"), AspectLabelWidth);
     for (TShapeWidget *bar : c.valueBars)
         bar->resize(0, bar->height());
+    for (int r = 0; r < AspectCount; ++r) {
+        c.gauges[r]->setAccessibleValue(0, AspectScale);
+        c.gauges[r]->setAccessibleDescription(c.aspectLabels[r]->text());
+    }
     for (auto *dots : {&c.minDots, &c.maxDots})
         for (TShapeWidget *dot : *dots)
             dot->move(BarLeft - 2, dot->y());
@@ -364,6 +412,19 @@ void TfrmBlender::ShowSlotEmpty(int slot)
         c.picture->hide();
     }
     c.shape->setFill(BgrColour(CYTierColours[1]));
+    c.picture->setAccessibleDescription(EmptySlotText);
+    DescribeSlot(slot);
+}
+
+// What a screen reader says of the slot: its caption and quantity, as the window shows them.
+void TfrmBlender::DescribeSlot(int slot)
+{
+    const TSlotControls &c = m_slots[slot];
+    QString description = c.box->title().isEmpty() ? EmptySlotText : c.box->title();
+    if (!c.quantity->text().isEmpty())
+        description += QStringLiteral(", quantity ") + c.quantity->text();
+    c.shape->setAccessibleDescription(description);
+    c.quantity->setAccessibleDescription(c.quantity->text());
 }
 
 // Paints the changed slot before the handler returns. A repaint of just these controls cannot
@@ -374,6 +435,8 @@ void TfrmBlender::RepaintSlot(int slot)
     if (isVisible())
         repaint(QRegion(c.shape->geometry()) + c.box->geometry());
 }
+
+void TfrmBlender::btnCloseClick() { close(); }
 
 void TfrmBlender::btnClearClick()
 {
@@ -393,6 +456,7 @@ void TfrmBlender::mnuAdjustQtyClick()
     input.Quantity = StrToIntDef(text->toStdString(), input.Quantity);
     // The typed number as it is, also from a million up.
     SetRightAlignedText(m_slots[n - 1].quantity, QString::number(input.Quantity), QuantityLabelWidth);
+    DescribeSlot(n - 1);
     Blend();
 }
 
@@ -419,9 +483,17 @@ void TfrmBlender::InputDragDrop(int n, QDropEvent *event)
         return;
     }
     AcceptDropAsCopy(event);
-    m_state.Input(n) = *hybrid;
+    PutIntoInput(n, *hybrid);
+}
+
+bool TfrmBlender::PutIntoInput(int n, const THybridData &hybrid)
+{
+    if ((n != 1 && n != 2) || !IsKnownKind(hybrid.HybridID))
+        return false;
+    m_state.Input(n) = hybrid;
     ShowInput(n);
     Blend();
+    return true;
 }
 
 void TfrmBlender::dragEnterEvent(QDragEnterEvent *event) { event->accept(); }

@@ -46,6 +46,10 @@ public:
 
     const TBlenderState &state() const { return m_state; }
 
+    // Input slot n (1 or 2) takes the hybrid exactly as from a dropped grid row, and the
+    // window blends. A record of no known kind is refused, as a drop of it is: false.
+    bool PutIntoInput(int n, const THybridData &hybrid);
+
     // Runs a drag started from the output. The default is QDrag::exec; tests replace it,
     // since a real drag needs a live pointer.
     using TDragRunner = std::function<void(QDrag &)>;
@@ -67,6 +71,7 @@ private:
         QLabel *quantity = nullptr;
         QGroupBox *box = nullptr;
         std::array<QLabel *, AspectCount> aspectLabels{};
+        std::array<TShapeWidget *, AspectCount> gauges{};
         std::array<TShapeWidget *, AspectCount> valueBars{};
         std::array<TShapeWidget *, AspectCount> minDots{};
         std::array<TShapeWidget *, AspectCount> maxDots{};
@@ -85,10 +90,12 @@ private:
     void ShowInput(int n);
     void ShowSlot(int slot, const THybridData &hybrid);
     void ShowSlotEmpty(int slot);
+    void DescribeSlot(int slot);
     void ShowBlendMessage();
     void RepaintSlot(int slot);
 
     void btnClearClick();
+    void btnCloseClick();
     void mnuAdjustQtyClick();
     void InputDragOver(int n, QDragMoveEvent *event);
     void InputDragDrop(int n, QDropEvent *event);
@@ -101,8 +108,6 @@ private:
     std::array<TSlotControls, 3> m_slots;
     QHash<QObject *, TDropRole> m_dropRoles;
     QLabel *m_lblError = nullptr;
-    QToolButton *m_btnClear = nullptr;
-    QToolButton *m_btnClose = nullptr;
     QMenu *m_mnuBlender = nullptr;
     QAction *m_mnuAdjustQty = nullptr;
     int m_menuSlot = 1;

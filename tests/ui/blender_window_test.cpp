@@ -1,4 +1,7 @@
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QAction>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDrag>
@@ -584,6 +587,126 @@ TEST_F(BlenderWindowTest, HidingAndShowingKeepsTheSlots)
     EXPECT_EQ(Outline("shpOutput"), 3);
     blender.hide();
     mainWindow.hide();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BlenderWindowTest, AFullGaugeStillShowsItsWholeOutline)
+{
+    THybridData h = WorkedInput1;
+    h.Aspects.Con = 1000;
+    ASSERT_TRUE(DropOn(Get("shpInput1"), h));
+    const QImage shot = blender.grab().toImage();
+    QWidget *frame = Get("Shape27");
+    auto pixel = [&](int x, int y) { return QColor(shot.pixel(frame->mapTo(&blender, QPoint(x, y)))); };
+    // Bottom outline, right outline, and the bar inside them.
+    for (const QPoint at : {QPoint(50, 18), QPoint(1, 18), QPoint(99, 9), QPoint(98, 18)})
+        EXPECT_EQ(pixel(at.x(), at.y()), QColor(Qt::black)) << at.x() << ", " << at.y();
+    for (const QPoint at : {QPoint(50, 17), QPoint(98, 9), QPoint(1, 1)})
+        EXPECT_EQ(pixel(at.x(), at.y()), QColor(0xC0, 0xC0, 0xC0)) << at.x() << ", " << at.y();
+}
+
+TEST_F(BlenderWindowTest, SlotBoxesShareTheMainWindowsGroupBoxLook)
+{
+    for (const char *box : {"gbxInput1", "gbxInput2", "gbxOutput"}) {
+        EXPECT_EQ(Get(box)->style(), GroupBoxStyle()) << box;
+        EXPECT_FALSE(Get(box)->autoFillBackground()) << box;
+    }
+}
+
+TEST_F(BlenderWindowTest, PuttingAHybridIntoASlotIsADropOfIt)
+{
+    TfrmBlender dropped{prompts, &mainWindow};
+    ASSERT_TRUE(DropOn(Get("shpInput1"), WorkedInput1));
+    ASSERT_TRUE(DropOn(Get("shpInput2"), WorkedInput2));
+
+    ASSERT_TRUE(dropped.PutIntoInput(1, WorkedInput1));
+    EXPECT_EQ(dropped.state().Input(1), WorkedInput1);
+    EXPECT_FALSE(dropped.state().HasOutput());
+    ASSERT_TRUE(dropped.PutIntoInput(2, WorkedInput2));
+    EXPECT_EQ(dropped.state().Input(2), WorkedInput2);
+    EXPECT_EQ(dropped.OutputHybrid(), blender.OutputHybrid());
+    auto caption = [](TfrmBlender &w, const char *box) { return w.findChild<QGroupBox *>(QLatin1String(box))->title(); };
+    for (const char *box : {"gbxInput1", "gbxInput2", "gbxOutput"})
+        EXPECT_EQ(caption(dropped, box), caption(blender, box)) << box;
+
+    // What a drop refuses changes nothing.
+    THybridData unknown = WorkedInput2;
+    unknown.HybridID = 9;
+    EXPECT_FALSE(dropped.PutIntoInput(1, unknown));
+    EXPECT_FALSE(dropped.PutIntoInput(1, EmptyHybrid()));
+    EXPECT_FALSE(dropped.PutIntoInput(3, WorkedInput2));
+    EXPECT_EQ(dropped.state().Input(1), WorkedInput1);
+    EXPECT_EQ(dropped.OutputHybrid(), blender.OutputHybrid());
+}
+
+TEST_F(BlenderWindowTest, EscapeClosesTheWindow)
+{
+    mainWindow.show();
+    blender.ShowAndRaise();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&blender));
+    QTest::keyClick(&blender, Qt::Key_Escape);
+    EXPECT_FALSE(blender.isVisible());
+    mainWindow.hide();
+}
+
+TEST_F(BlenderWindowTest, SlotsTellScreenReadersWhatTheyShow)
+{
+    auto spoken = [this](const char *name) {
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(Get(name));
+        return std::pair{a->text(QAccessible::Name), a->text(QAccessible::Description)};
+    };
+    using P = std::pair<QString, QString>;
+    EXPECT_EQ(spoken("shpInput1"), P("Input 1", "empty"));
+    EXPECT_EQ(spoken("shpOutput"), P("Output", "empty"));
+    DropWorkedPair();
+    AdjustQuantity("QtyLabel2", QStringLiteral("2000000"));
+    EXPECT_EQ(spoken("shpInput1"), P("Input 1", QStringLiteral("Ferrite %1, quantity 100").arg(WorkedInput1.CY)));
+    EXPECT_EQ(spoken("shpInput2"), P("Input 2", QStringLiteral("Ferrite %1, quantity 2000000").arg(WorkedInput2.CY)));
+    EXPECT_EQ(spoken("shpOutput").second, LookOf(QStringLiteral("Out")).caption + ", quantity " +
+                                              LookOf(QStringLiteral("Out")).quantity);
+    EXPECT_EQ(spoken("imgInput1"), P("Input 1 picture", "Ferrite"));
+    EXPECT_EQ(spoken("QtyLabel1"), P("Input 1 quantity", "100"));
+
+    // A gauge is read as a bar with the aspect as its value.
+    QAccessibleInterface *gauge = QAccessible::queryAccessibleInterface(Get("Shape26")); // Den of input 1
+    EXPECT_EQ(gauge->role(), QAccessible::ProgressBar);
+    EXPECT_EQ(gauge->text(QAccessible::Name), "Input 1 Den");
+    ASSERT_NE(gauge->valueInterface(), nullptr);
+    EXPECT_EQ(gauge->valueInterface()->currentValue().toInt(), WorkedInput1.Aspects.Den);
+    EXPECT_EQ(gauge->valueInterface()->maximumValue().toInt(), 1000);
+
+    QTest::mouseClick(Get("btnClear"), Qt::LeftButton);
+    EXPECT_EQ(spoken("shpInput2"), P("Input 2", "empty"));
+    EXPECT_EQ(gauge->valueInterface()->currentValue().toInt(), 0);
+}
+
+TEST(BlenderLook, ADarkDesktopPaletteLeavesTheDesignedColours)
+{
+    const QPalette before = QApplication::palette();
+    QPalette dark(QColor(40, 40, 40));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::ButtonText, Qt::white);
+    QApplication::setPalette(dark);
+    {
+        QWidget mainWindow;
+        test::TScriptedPrompts prompts;
+        TfrmBlender blender{prompts, &mainWindow};
+        auto colour = [&](const char *name, QPalette::ColorRole role) {
+            return blender.findChild<QWidget *>(QLatin1String(name))->palette().color(role);
+        };
+        EXPECT_EQ(colour("ConLabel1", QPalette::WindowText), QColor(Qt::black));
+        EXPECT_EQ(colour("Label2", QPalette::WindowText), QColor(Qt::black));
+        EXPECT_EQ(colour("gbxInput1", QPalette::WindowText), QColor(0, 0, 0x80));
+        EXPECT_EQ(colour("gbxInput2", QPalette::WindowText), QColor(Qt::black));
+        EXPECT_EQ(colour("btnClose", QPalette::ButtonText), QColor(Qt::black));
+        EXPECT_EQ(colour("mnuBlender", QPalette::Text), QColor(Qt::black));
+        EXPECT_EQ(colour("mnuBlender", QPalette::Window), LightPalette().color(QPalette::Window));
+    }
+    QApplication::setPalette(before);
 }
 
 } // namespace
