@@ -11,6 +11,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   xvfb xauth xdotool imagemagick openbox x11-utils
   fonts-dejavu-core fonts-wine
+  qt6-gtk-platformtheme  # for looking at the windows under a dark desktop theme
   util-linux
 )
 

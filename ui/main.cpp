@@ -54,6 +54,8 @@ int main(int argc, char **argv)
 
     qrn::LoadBundledFonts();
     QApplication::setFont(qrn::TahomaFont(false));
+    // Dialogs, menus and tool tips too keep the designed light look on a dark desktop theme.
+    QApplication::setPalette(qrn::LightPalette());
 
     qrn::TQtPrompts prompts(nullptr);
     // Read while the main window is created; written once, after both windows have stored.
