@@ -109,8 +109,8 @@ void BM_LoadHybridsFile(benchmark::State &state)
         THybridList document;
         const TReadResult read = ReadWholeFile(path);
         auto list = ReadHybridsText(std::string_view(read.bytes->constData(), std::size_t(read.bytes->size())));
-        document.recaHybrids = std::move(*list);
-        benchmark::DoNotOptimize(document.recaHybrids.data());
+        document.HybridsLoaded(std::move(*list));
+        benchmark::DoNotOptimize(document.Hybrids().data());
         peakOverFile = std::max(peakOverFile, double(StatusKiB("VmHWM:") - before) * 1024 / double(FileBytes(path)));
     }
     state.counters["peak_mem_per_file_byte"] = peakOverFile;

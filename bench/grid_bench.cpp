@@ -81,11 +81,11 @@ void Type(QWidget *target, const QString &text)
 struct TShownGrid {
     explicit TShownGrid(std::size_t rows, std::size_t spare = 0)
     {
-        doc.recaHybrids = RandomList(rows);
-        doc.recaHybrids.reserve(rows + spare);
+        doc.HybridsLoaded(RandomList(rows));
+        doc.Reserve(rows + spare);
         window.resize(540, 420);
         const std::size_t before = HeapInUse();
-        grid = new THybridGrid(doc, &window);
+        grid = new THybridGrid(shared, &window);
         grid->setGeometry(10, 10, 500, 400);
         window.show();
         grid->RefreshHybridGrid();
@@ -103,7 +103,8 @@ struct TShownGrid {
         Click(header->viewport(), QPoint(header->sectionViewportPosition(column) + 10, header->height() / 2));
     }
 
-    THybridList doc;
+    std::shared_ptr<THybridList> shared = std::make_shared<THybridList>();
+    THybridList &doc = *shared;
     QWidget window;
     THybridGrid *grid = nullptr;
     QImage canvas{500, 400, QImage::Format_ARGB32_Premultiplied};

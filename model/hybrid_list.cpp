@@ -1,5 +1,8 @@
 #include "model/hybrid_list.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "model/integer_rule.h"
 #include "model/scoring.h"
 
@@ -17,11 +20,33 @@ std::string FileNamePart(std::string_view path)
     return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
+bool IsValidHybrid(const THybridData &hybrid)
+{
+    return IsKnownKind(hybrid.HybridID) && hybrid.Status >= hsSpawned && hybrid.Status <= hsBlendedInvalid;
+}
+
+bool THybridList::AllValid(const THybridDataArray &hybrids)
+{
+    return std::all_of(hybrids.begin(), hybrids.end(), IsValidHybrid);
+}
+
 void THybridList::SetPanel(std::string text)
 {
     sFilePanel = std::move(text);
     if (OnFilePanelChanged)
         OnFilePanelChanged(sFilePanel);
+}
+
+void THybridList::ListChanged()
+{
+    if (OnListChanged)
+        OnListChanged();
+}
+
+void THybridList::EntryChanged(std::size_t entry)
+{
+    if (OnEntryChanged)
+        OnEntryChanged(entry);
 }
 
 void THybridList::SetHybridChanges(bool value)
@@ -33,18 +58,24 @@ void THybridList::SetHybridChanges(bool value)
     SetPanel(std::move(text));
 }
 
-void THybridList::ShowFileName() { SetPanel(FileNamePart(sHybridsFile)); }
+void THybridList::SetHybridsFile(std::string path) { sHybridsFile = std::move(path); }
 
-void THybridList::Add(std::int32_t kind)
+bool THybridList::Add(std::int32_t kind)
 {
+    if (!IsKnownKind(kind))
+        return false;
     recaHybrids.push_back(NewHybridData(kind));
+    ListChanged();
     SetHybridChanges(true);
+    return true;
 }
 
 void THybridList::DeleteHybrid(std::size_t i)
 {
-    if (i < recaHybrids.size())
-        recaHybrids.erase(recaHybrids.begin() + static_cast<std::ptrdiff_t>(i));
+    if (i >= recaHybrids.size())
+        return;
+    recaHybrids.erase(recaHybrids.begin() + static_cast<std::ptrdiff_t>(i));
+    ListChanged();
 }
 
 void THybridList::Remove(std::optional<std::size_t> focused)
@@ -57,22 +88,28 @@ void THybridList::Remove(std::optional<std::size_t> focused)
 void THybridList::Clear()
 {
     recaHybrids.clear();
+    ListChanged();
     SetHybridChanges(true);
 }
 
 void THybridList::SetSource(std::size_t i, std::int32_t source)
 {
-    if (i < recaHybrids.size()) {
+    if (i < recaHybrids.size() && (source == hsSpawned || source == hsBlended)) {
         THybridData &e = recaHybrids[i];
         e.Status = e.Status >= hsInvalidFlag ? source + hsInvalidFlag : source;
+        ListChanged();
     }
     SetHybridChanges(true);
 }
 
-void THybridList::Append(const THybridData &hybrid)
+bool THybridList::Append(const THybridData &hybrid)
 {
+    if (!IsValidHybrid(hybrid))
+        return false;
     recaHybrids.push_back(hybrid);
+    ListChanged();
     SetHybridChanges(true);
+    return true;
 }
 
 std::int32_t ColumnValue(const THybridData &hybrid, int column)
@@ -99,13 +136,86 @@ bool THybridList::ApplyEdit(std::optional<std::size_t> entry, int column, std::s
         field = &e.Quantity;
     else if (IsEditableColumn(column))
         field = &AspectAt(e.Aspects, column - ColFirstAspect);
-    if (field) {
-        if (*field != value)
-            SetHybridChanges(true);
+    const bool differs = field && *field != value;
+    if (field)
         *field = value;
-    }
     e.CY = ComputeCY(e);
     CheckHybridBounds(e);
+    EntryChanged(*entry);
+    if (differs)
+        SetHybridChanges(true);
+    return true;
+}
+
+bool THybridList::HybridsLoaded(THybridDataArray hybrids)
+{
+    if (!AllValid(hybrids))
+        return false;
+    recaHybrids = std::move(hybrids);
+    ListChanged();
+    SetHybridChanges(false);
+    return true;
+}
+
+void THybridList::HybridsLoadFailed()
+{
+    recaHybrids = {};
+    sHybridsFile.clear();
+    ListChanged();
+}
+
+bool THybridList::CsvImported(THybridDataArray hybrids)
+{
+    if (!AllValid(hybrids))
+        return false;
+    recaHybrids = std::move(hybrids);
+    sHybridsFile.clear();
+    ListChanged();
+    return true;
+}
+
+void THybridList::SaveStarting(std::optional<std::string> chosenPath)
+{
+    if (chosenPath)
+        sHybridsFile = std::move(*chosenPath);
+    SetPanel(FileNamePart(sHybridsFile));
+}
+
+void THybridList::SaveFinished(bool written)
+{
+    if (written)
+        SetHybridChanges(false);
+}
+
+THybridList::TTakenHybrids THybridList::TakeHybrids()
+{
+    TTakenHybrids taken(std::exchange(recaHybrids, {}));
+    ListChanged();
+    return taken;
+}
+
+THybridList::TTakenHybrids THybridList::PutBackHybrids(TTakenHybrids hybrids)
+{
+    TTakenHybrids replaced(std::exchange(recaHybrids, std::move(hybrids.m_hybrids)));
+    ListChanged();
+    return replaced;
+}
+
+bool THybridList::Insert(std::size_t i, const THybridData &hybrid)
+{
+    if (i > recaHybrids.size() || !IsValidHybrid(hybrid))
+        return false;
+    recaHybrids.insert(recaHybrids.begin() + static_cast<std::ptrdiff_t>(i), hybrid);
+    ListChanged();
+    return true;
+}
+
+bool THybridList::SetEntry(std::size_t i, const THybridData &values)
+{
+    if (i >= recaHybrids.size() || !IsValidHybrid(values))
+        return false;
+    recaHybrids[i] = values;
+    EntryChanged(i);
     return true;
 }
 

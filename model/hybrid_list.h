@@ -1,6 +1,10 @@
 #pragma once
 // The user's hybrid list as a document: the entries, the unsaved-changes flag, the current
-// file and the file-panel text, with the commands that change them. No window involved.
+// file and the file-panel text, with the operations that change them. No window involved.
+//
+// The entries are valid at every moment (a known kind, Status 0..3): whatever comes from
+// outside is checked by the operation that takes it in, so no reader of the list needs a
+// branch for a damaged entry. Each operation announces what it changed to the listeners.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,39 +29,103 @@ inline constexpr bool IsEditableColumn(int column) { return column >= ColQty && 
 // whole text when it has none.
 std::string FileNamePart(std::string_view path);
 
+// A known kind and a Status of 0..3: what every entry of a document satisfies.
+bool IsValidHybrid(const THybridData &hybrid);
+
 class THybridList {
 public:
-    THybridDataArray recaHybrids;
-    bool fHybridChanges = false;
-    std::string sHybridsFile;
+    // A whole list taken out of a document. Only a document makes one, so it can be put back
+    // without checking its entries again (a million of them, for an undone Clear).
+    class TTakenHybrids {
+    public:
+        TTakenHybrids() = default;
+        std::size_t size() const { return m_hybrids.size(); }
+        const THybridDataArray &hybrids() const { return m_hybrids; }
 
-    // Called whenever the file-panel text is rewritten.
+    private:
+        friend class THybridList;
+        explicit TTakenHybrids(THybridDataArray hybrids) : m_hybrids(std::move(hybrids)) {}
+        THybridDataArray m_hybrids;
+    };
+
+    // --- Listeners ---
+    // The list changed in a way that needs the grid rebuilt (its structure, or a Source change,
+    // which the grid shows by a rebuild).
+    std::function<void()> OnListChanged;
+    // One entry's values changed in place; the grid updates that row and does not re-sort.
+    std::function<void(std::size_t entry)> OnEntryChanged;
+    // The file-panel text was rewritten.
     std::function<void(const std::string &)> OnFilePanelChanged;
 
+    const THybridDataArray &Hybrids() const { return recaHybrids; }
+    std::size_t size() const { return recaHybrids.size(); }
+    const THybridData &operator[](std::size_t i) const { return recaHybrids[i]; }
+    bool HybridChanges() const { return fHybridChanges; }
+    const std::string &HybridsFile() const { return sHybridsFile; }
     const std::string &FilePanelText() const { return sFilePanel; }
+
+    // Room for n entries, so that appending up to n moves nothing.
+    void Reserve(std::size_t n) { recaHybrids.reserve(n); }
 
     // Sets the flag and shows the current file's name, with " *" while the flag is set.
     void SetHybridChanges(bool value);
-    // Shows the current file's name without the marker (the save does this just before writing).
-    void ShowFileName();
+    // The current file; the panel shows a new name at the next SetHybridChanges or ShowFileName.
+    void SetHybridsFile(std::string path);
 
-    // Structural commands; each sets the flag. The caller rebuilds the grid.
-    void Add(std::int32_t kind);
-    void DeleteHybrid(std::size_t i); // only shifts the later entries down
+    // --- The list commands; each sets the flag ---
+    // Appends a fresh hybrid of a known kind; an unknown kind changes nothing (returns false).
+    bool Add(std::int32_t kind);
     // Removes the focused entry, when there is one, and sets the flag either way.
     void Remove(std::optional<std::size_t> focused);
     void Clear();
     // source 0 spawned, 1 blended; the out-of-bounds part of Status is kept.
     void SetSource(std::size_t i, std::int32_t source);
-    void Append(const THybridData &hybrid);
+    // Appends an entry from outside (a drop): refused (false, nothing changes) unless valid.
+    bool Append(const THybridData &hybrid);
 
     // The value part of the edit rule. Returns whether the text is accepted (an integer in
     // 0..999). With an entry given, an accepted value is stored in the column's field, the flag
     // is set only when it differs, and CY and the bounds flag are recomputed.
     bool ApplyEdit(std::optional<std::size_t> entry, int column, std::string_view text);
 
+    // --- Load and save outcomes ---
+    // A hybrids file was read: its entries become the list, the changes count as saved.
+    // Refused (false, nothing changes) when an entry is not valid.
+    bool HybridsLoaded(THybridDataArray hybrids);
+    // A hybrids file could not be read: the list is emptied and there is no current file; the
+    // flag and the file panel stay as they were.
+    void HybridsLoadFailed();
+    // A CSV import replaced the list (with nothing, when its file could not be read) and left
+    // no current file; flag and file panel stay. Refused like HybridsLoaded.
+    bool CsvImported(THybridDataArray hybrids);
+    // Just before a save writes: the file chosen (when a dialog asked) becomes the current one,
+    // kept even when the write fails, and the panel shows its name without the marker.
+    void SaveStarting(std::optional<std::string> chosenPath);
+    // The save ended: when it wrote the file the changes count as saved; when it failed the
+    // flag, the current file and the panel stay as SaveStarting left them.
+    void SaveFinished(bool written);
+
+    // --- Operations that give back an earlier state (undo and redo) ---
+    // Empties the list and hands its entries over without copying them.
+    TTakenHybrids TakeHybrids();
+    // Makes taken entries the list again, handing the replaced ones back.
+    TTakenHybrids PutBackHybrids(TTakenHybrids hybrids);
+    // Inserts an entry at index i (at most the list's size); refused unless valid.
+    bool Insert(std::size_t i, const THybridData &hybrid);
+    // Removes entry i without touching the flag.
+    void DeleteHybrid(std::size_t i);
+    // Gives entry i the values of `values` (the same kind); refused unless valid.
+    bool SetEntry(std::size_t i, const THybridData &values);
+
 private:
+    static bool AllValid(const THybridDataArray &hybrids);
     void SetPanel(std::string text);
+    void ListChanged();
+    void EntryChanged(std::size_t entry);
+
+    THybridDataArray recaHybrids;
+    bool fHybridChanges = false;
+    std::string sHybridsFile;
     std::string sFilePanel;
 };
 

@@ -31,10 +31,7 @@ void ShowErrorReport(TUserPrompts &prompts, const QString &text)
     prompts.ShowMessage(shown, ApplicationTitle(), MessageIcon::Error);
 }
 
-TFileCommands::TFileCommands(THybridList &document, TUserPrompts &prompts, std::function<void()> refreshHybridGrid)
-    : m_document(document), m_prompts(prompts), RefreshHybridGrid(std::move(refreshHybridGrid))
-{
-}
+TFileCommands::TFileCommands(THybridList &document, TUserPrompts &prompts) : m_document(document), m_prompts(prompts) {}
 
 TFileDialogRequest TFileCommands::OpenRequest()
 {
@@ -70,75 +67,71 @@ TFileDialogRequest TFileCommands::ExportRequest()
 
 bool TFileCommands::SaveHybridsFile(bool askForName)
 {
-    if (askForName || m_document.sHybridsFile.empty()) {
+    std::optional<std::string> chosenPath;
+    if (askForName || m_document.HybridsFile().empty()) {
         const std::optional<QString> chosen = m_prompts.GetFileName(FileDialogId::Save, SaveRequest());
         if (!chosen)
             return false;
-        // Kept even when the write fails, so the next Save goes there without asking.
-        m_document.sHybridsFile = chosen->toStdString();
+        chosenPath = chosen->toStdString();
     }
-    m_document.ShowFileName();
-    const QString path = QString::fromStdString(m_document.sHybridsFile);
-    const auto text = [this] { return WriteHybridsText(m_document.recaHybrids); };
-    if (const std::optional<QString> error = SaveFileAtomically(path, text)) {
+    m_document.SaveStarting(std::move(chosenPath));
+    const QString path = QString::fromStdString(m_document.HybridsFile());
+    const auto text = [this] { return WriteHybridsText(m_document.Hybrids()); };
+    const std::optional<QString> error = SaveFileAtomically(path, text);
+    m_document.SaveFinished(!error);
+    if (error) {
         m_prompts.ShowMessage(QStringLiteral("Error saving hybrids: ") + *error, ApplicationTitle(), MessageIcon::None);
         return false;
     }
-    m_document.SetHybridChanges(false);
     return true;
 }
 
 void TFileCommands::LoadHybridsFile()
 {
-    const QString path = QString::fromStdString(m_document.sHybridsFile);
+    const QString path = QString::fromStdString(m_document.HybridsFile());
     if (!FileExists(path))
         return;
     const TReadResult read = ReadWholeFile(path);
     std::optional<THybridDataArray> hybrids;
     if (read.bytes)
         hybrids = ReadHybridsText(std::string_view(read.bytes->constData(), static_cast<std::size_t>(read.bytes->size())));
-    if (!hybrids) {
-        // Flag and file panel stay as they were: nothing of the file was taken.
-        m_document.recaHybrids.clear();
-        m_document.sHybridsFile.clear();
+    if (!hybrids || !m_document.HybridsLoaded(std::move(*hybrids))) {
+        m_document.HybridsLoadFailed();
         m_prompts.ShowMessage(QStringLiteral("This does not appear to be a Quorrin Hybrids file"), ApplicationTitle(),
                               MessageIcon::None);
-        return;
     }
-    m_document.recaHybrids = std::move(*hybrids);
-    m_document.SetHybridChanges(false);
 }
 
 bool TFileCommands::ImportCsvFile(const QString &path)
 {
     if (!FileExists(path))
         return true;
-    m_document.recaHybrids.clear();
-    m_document.sHybridsFile.clear();
+    // The list is replaced in one step once the file has been read; when it cannot be, the
+    // list is emptied all the same and the grid shows that before the error.
     const TReadResult read = ReadWholeFile(path);
     if (!read.bytes) {
-        // The grid shows the emptied list before the error is reported.
-        RefreshHybridGrid();
+        m_document.CsvImported({});
         ShowErrorReport(m_prompts, read.error);
         return false;
     }
+    THybridDataArray hybrids;
     try {
-        m_document.recaHybrids = ImportCsvText(*read.bytes);
+        hybrids = ImportCsvText(*read.bytes);
     } catch (const std::bad_alloc &) {
-        m_document.recaHybrids.clear();
-        RefreshHybridGrid();
+        m_document.CsvImported({});
         ShowErrorReport(m_prompts, QStringLiteral("Not enough memory to read the file"));
         return false;
     }
-    if (m_document.recaHybrids.empty() && !CsvTextHasLines(*read.bytes))
+    const bool empty = hybrids.empty();
+    m_document.CsvImported(std::move(hybrids));
+    if (empty && !CsvTextHasLines(*read.bytes))
         m_prompts.ShowMessage(QStringLiteral("This file is empty"), ApplicationTitle(), MessageIcon::None);
-    RefreshHybridGrid();
     return true;
 }
 
 bool TFileCommands::ConfirmUnsavedChanges(const QString &caption)
 {
-    if (!m_document.fHybridChanges)
+    if (!m_document.HybridChanges())
         return true;
     switch (m_prompts.AskYesNoCancel(UnsavedQuestion, caption)) {
     case Answer::Cancel: return false;
@@ -162,12 +155,11 @@ void TFileCommands::btnLoadClick()
 void TFileCommands::OpenChosenFile(const QString &path)
 {
     if (path.endsWith(QStringLiteral(".hybrids"), Qt::CaseSensitive)) {
-        m_document.sHybridsFile = path.toStdString();
+        m_document.SetHybridsFile(path.toStdString());
         LoadHybridsFile();
-    } else if (!ImportCsvFile(path)) {
-        return; // the import has rebuilt the grid and reported the error
+    } else {
+        ImportCsvFile(path);
     }
-    RefreshHybridGrid();
 }
 
 void TFileCommands::OpenFileFromOutside(const QString &path)
@@ -187,14 +179,14 @@ void TFileCommands::btnSaveAsClick() { SaveHybridsFile(true); }
 
 void TFileCommands::btnExportClick()
 {
-    if (m_document.recaHybrids.empty()) {
+    if (m_document.Hybrids().empty()) {
         m_prompts.ShowMessage(QStringLiteral("There are no hybrids to export"), ApplicationTitle(), MessageIcon::None);
         return;
     }
     const std::optional<QString> path = m_prompts.GetFileName(FileDialogId::Save, ExportRequest());
     if (!path)
         return;
-    const auto text = [this] { return WriteCsvText(m_document.recaHybrids); };
+    const auto text = [this] { return WriteCsvText(m_document.Hybrids()); };
     if (const std::optional<QString> error = SaveFileAtomically(*path, text))
         ShowErrorReport(m_prompts, *error);
 }

@@ -4,7 +4,6 @@
 // window forwards its buttons and its close query here.
 
 #include <QString>
-#include <functional>
 
 #include "model/hybrid_list.h"
 #include "ui/prompts.h"
@@ -17,17 +16,17 @@ void ShowErrorReport(TUserPrompts &prompts, const QString &text);
 
 class TFileCommands {
 public:
-    TFileCommands(THybridList &document, TUserPrompts &prompts, std::function<void()> refreshHybridGrid);
+    // The document announces its changes itself: nothing here rebuilds the grid.
+    TFileCommands(THybridList &document, TUserPrompts &prompts);
 
     // Writes the list to sHybridsFile, asking for a name first when told to or when there is
     // none. True only when the file was written; a cancelled dialog or a failed write leaves
     // the changes unsaved.
     bool SaveHybridsFile(bool askForName);
     // Replaces the list with the file named by sHybridsFile; a missing file does nothing.
-    // The caller rebuilds the grid.
     void LoadHybridsFile();
-    // Replaces the list with the entries of a CSV file and rebuilds the grid. False when the
-    // file could not be read (the error has been reported).
+    // Replaces the list with the entries of a CSV file. False when the file could not be read
+    // (the list is empty and the error has been reported).
     bool ImportCsvFile(const QString &path);
 
     void btnLoadClick();
@@ -54,7 +53,6 @@ private:
 
     THybridList &m_document;
     TUserPrompts &m_prompts;
-    std::function<void()> RefreshHybridGrid;
 };
 
 } // namespace qrn

@@ -10,6 +10,7 @@
 #include <QProxyStyle>
 #include <QScrollBar>
 #include <algorithm>
+#include <utility>
 
 #include "assets/pictures.h"
 #include "ui/look.h"
@@ -26,7 +27,6 @@ constexpr int HeaderHeight = 22;
 constexpr int RowHeight = 22; // room for the 20-pixel kind picture and a grid line
 constexpr int ScrollBarExtent = 17;
 constexpr std::uint32_t clSkyBlue = 0x00F0CAA6;
-constexpr std::uint32_t clMoneyGreen = 0x00C0DCC0;
 constexpr int LastColumn = ColumnCount - 1;
 
 class TScrollBarStyle : public QProxyStyle {
@@ -41,12 +41,18 @@ public:
 
 } // namespace
 
-THybridGrid::THybridGrid(THybridList &document, QWidget *parent) : QTableView(parent), m_document(document)
+THybridGrid::THybridGrid(std::shared_ptr<THybridList> document, QWidget *parent)
+    : QTableView(parent), m_document(std::move(document))
 {
     setObjectName(QStringLiteral("stgHybrids"));
-    m_model = new THybridGridModel(document, this);
+    m_model = new THybridGridModel(*m_document, this);
     setModel(m_model);
-    setItemDelegate(new THybridGridDelegate(this));
+    m_delegate = new THybridGridDelegate(this);
+    m_delegate->SetEditEndHandler([this](QWidget *editor, TEditEnd how, QKeyEvent *key) {
+        if (editor == m_editor)
+            EndEdit(how, key);
+    });
+    setItemDelegate(m_delegate);
     setFont(TahomaFont(false));
 
     setSelectionBehavior(SelectRows);
@@ -93,36 +99,34 @@ THybridGrid::THybridGrid(THybridList &document, QWidget *parent) : QTableView(pa
     verticalScrollBar()->setStyle(barStyle);
     horizontalScrollBar()->setStyle(barStyle);
 
-    m_editor = new QLineEdit(viewport());
-    m_editor->setObjectName(QStringLiteral("edtInPlace"));
-    m_editor->setFrame(false);
-    m_editor->setFont(font());
-    m_editor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_editor->setContextMenuPolicy(Qt::NoContextMenu);
-    QPalette editorColours = m_editor->palette();
-    editorColours.setColor(QPalette::Base, BgrColour(clMoneyGreen));
-    m_editor->setPalette(editorColours);
-    m_editor->hide();
-    m_editor->installEventFilter(this);
 }
 
 THybridGrid::~THybridGrid()
 {
     // No edit may end while the grid is being torn down.
     m_editing = false;
-    m_editor->removeEventFilter(this);
+    m_editor = nullptr;
+    m_delegate->SetEditEndHandler(nullptr);
 }
 
 void THybridGrid::RefreshHybridGrid()
 {
-    if (m_editing) {
-        m_editing = false;
-        if (m_editor->hasFocus())
-            setFocus(Qt::OtherFocusReason);
-        m_editor->hide();
-    }
+    DropEdit();
     m_model->Rebuild();
     scrollToTop();
+}
+
+void THybridGrid::RefreshEntry(std::size_t entry) { m_model->EntryChanged(entry); }
+
+void THybridGrid::DropEdit()
+{
+    if (!m_editing)
+        return;
+    m_editing = false;
+    m_editCell = QPersistentModelIndex();
+    QWidget *editor = std::exchange(m_editor, nullptr);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    emit editingChanged(false);
 }
 
 std::optional<std::size_t> THybridGrid::FocusedEntry() const
@@ -261,33 +265,21 @@ void THybridGrid::StartEdit(const QString *typed)
     const QModelIndex current = currentIndex();
     if (m_editing || !current.isValid() || !IsEditableColumn(m_currentColumn))
         return;
-    m_editRow = current.row();
-    m_editColumn = m_currentColumn;
-    scrollTo(m_model->index(m_editRow, m_editColumn));
+    const QModelIndex cell = m_model->index(current.row(), m_currentColumn);
+    scrollTo(cell);
+    if (!edit(cell, AllEditTriggers, nullptr))
+        return;
+    auto *editor = qobject_cast<QLineEdit *>(indexWidget(cell));
+    if (!editor)
+        return;
     if (typed) {
-        m_editor->setText(*typed);
-        m_editor->setCursorPosition(static_cast<int>(typed->size()));
-    } else {
-        m_editor->setText(m_model->CellText(m_editRow, m_editColumn));
-        m_editor->selectAll();
+        editor->setText(*typed);
+        editor->setCursorPosition(static_cast<int>(typed->size()));
     }
+    m_editor = editor;
+    m_editCell = cell;
     m_editing = true;
-    PlaceEditor();
-    m_editor->show();
-    m_editor->setFocus(Qt::OtherFocusReason);
-}
-
-void THybridGrid::PlaceEditor()
-{
-    const QRect cell = visualRect(m_model->index(m_editRow, m_editColumn));
-    m_editor->setGeometry(cell.adjusted(0, 0, -1, -1)); // leave the grid lines showing
-}
-
-void THybridGrid::updateGeometries()
-{
-    QTableView::updateGeometries();
-    if (m_editing)
-        PlaceEditor();
+    emit editingChanged(true);
 }
 
 void THybridGrid::FinishEdit() { EndEdit(TEditEnd::FocusLoss); }
@@ -298,15 +290,13 @@ void THybridGrid::EndEdit(TEditEnd how, QKeyEvent *arrow)
         return;
     // Cleared first: giving the focus back below makes the editor report a focus loss.
     m_editing = false;
-    const QString text = m_editor->text();
-    if (m_editor->hasFocus())
-        setFocus(Qt::OtherFocusReason);
-    m_editor->hide();
+    QWidget *editor = std::exchange(m_editor, nullptr);
+    const QPersistentModelIndex edited = std::exchange(m_editCell, QPersistentModelIndex());
+    const QString text = static_cast<QLineEdit *>(editor)->text();
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    emit editingChanged(false);
 
-    const std::optional<std::size_t> entry =
-        m_editRow < m_model->rowCount() ? std::optional<std::size_t>(m_model->Tag(m_editRow)) : std::nullopt;
-    if (m_document.ApplyEdit(entry, m_editColumn, text.toStdString())) {
-        m_model->RowEdited(m_editRow, m_editColumn, text);
+    if (edited.isValid() && m_model->setData(edited, text, Qt::EditRole)) {
         // Tab is held down when an edit ends with it (Shift+Tab too): its own move follows instead.
         if (how != TEditEnd::Tab && how != TEditEnd::Backtab)
             SetCurrentColumn(std::min(m_currentColumn + 1, LastColumn));
@@ -319,44 +309,6 @@ void THybridGrid::EndEdit(TEditEnd how, QKeyEvent *arrow)
             keyPressEvent(arrow);
         break;
     default: break;
-    }
-}
-
-bool THybridGrid::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched != m_editor || !m_editing)
-        return QTableView::eventFilter(watched, event);
-    if (event->type() == QEvent::FocusOut) {
-        EndEdit(TEditEnd::FocusLoss);
-        return false;
-    }
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    auto *key = static_cast<QKeyEvent *>(event);
-    const bool shift = key->modifiers() & Qt::ShiftModifier;
-    const bool atStart = m_editor->cursorPosition() == 0 && !m_editor->hasSelectedText();
-    const bool atEnd = m_editor->cursorPosition() == m_editor->text().size() && !m_editor->hasSelectedText();
-    switch (key->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter: EndEdit(TEditEnd::Enter); return true;
-    case Qt::Key_Escape: EndEdit(TEditEnd::Escape); return true;
-    case Qt::Key_Tab: EndEdit(shift ? TEditEnd::Backtab : TEditEnd::Tab); return true;
-    case Qt::Key_Backtab: EndEdit(TEditEnd::Backtab); return true;
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown: EndEdit(TEditEnd::Arrow, key); return true;
-    case Qt::Key_Left:
-        if (!atStart || shift)
-            return false;
-        EndEdit(TEditEnd::Arrow, key);
-        return true;
-    case Qt::Key_Right:
-        if (!atEnd || shift)
-            return false;
-        EndEdit(TEditEnd::Arrow, key);
-        return true;
-    default: return false;
     }
 }
 
@@ -423,9 +375,9 @@ void THybridGrid::StartRowDrag()
     m_leftPressOnRow = false;
     m_pressOnCurrentCell = false;
     const std::optional<std::size_t> entry = FocusedEntry();
-    if (!entry || *entry >= m_document.recaHybrids.size())
+    if (!entry || *entry >= m_document->size())
         return;
-    const THybridData copy = m_document.recaHybrids[*entry];
+    const THybridData copy = (*m_document)[*entry];
     emit rowDragStarted(copy);
     QPointer<QDrag> drag = new QDrag(this);
     drag->setMimeData(NewHybridMimeData(copy, DragOrigin::GridRow));

@@ -1,26 +1,30 @@
 #pragma once
 // The hybrid grid: a table model over the document, which owns the row order, shown in a
-// table view with its own in-place editing, sorting and drag and drop.
+// table view. Edits go through the model and the delegate's editor; the view keeps the keys
+// and clicks that start and end them, the sorting clicks and the dragging.
 
 #include <QTableView>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "model/hybrid_list.h"
 
 class QDrag;
-class QLineEdit;
 
 namespace qrn {
 
 class THybridGridModel;
+class THybridGridDelegate;
+enum class TEditEnd;
 
 class THybridGrid : public QTableView {
     Q_OBJECT
 public:
-    // The object name is stgHybrids.
-    THybridGrid(THybridList &document, QWidget *parent = nullptr);
+    // The object name is stgHybrids. The grid shares the document, so that it lives as long as
+    // any edit that may still end into it.
+    THybridGrid(std::shared_ptr<THybridList> document, QWidget *parent = nullptr);
     ~THybridGrid() override;
 
     // Rebuilds every row from the list and sorts them the current way; drops focus and
@@ -36,6 +40,8 @@ public:
 
     // The in-place editor (object name edtInPlace) is open.
     bool IsEditing() const { return m_editing; }
+    // An entry's values changed outside an edit: its row shows them, in its place.
+    void RefreshEntry(std::size_t entry);
     // Ends an open edit as losing the focus does; for commands that must not run beside one.
     void FinishEdit();
 
@@ -46,6 +52,8 @@ public:
     void SetDragRunner(TDragRunner runner) { m_dragRunner = std::move(runner); }
 
 signals:
+    // An edit opened or closed (the window's undo keys give way to the editor's).
+    void editingChanged(bool editing);
     // A right click focused and selected the row under the mouse: the caller opens mnuSource.
     void sourceMenuRequested(const QPoint &globalPos);
     // The blender's output was dropped on the grid: the caller appends it.
@@ -65,20 +73,17 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
                                                          const QEvent *event = nullptr) const override;
-    void updateGeometries() override;
     void keyboardSearch(const QString &search) override;
 
 private:
-    enum class TEditEnd { Enter, Tab, Backtab, Escape, Arrow, FocusLoss };
-
     void StartEdit(const QString *typed);
     void EndEdit(TEditEnd how, QKeyEvent *arrow = nullptr);
-    void PlaceEditor();
+    // Closes the open editor without applying it.
+    void DropEdit();
     void SetCurrentColumn(int column);
     // Tab and Shift+Tab: the next or previous editable cell, wrapping over rows.
     void TabToEditableCell(bool forward);
@@ -86,13 +91,13 @@ private:
     void HeadingClicked(int column);
     bool AcceptsDrop(const QMimeData *mime) const;
 
-    THybridList &m_document;
+    std::shared_ptr<THybridList> m_document;
     THybridGridModel *m_model = nullptr;
-    QLineEdit *m_editor = nullptr;
+    THybridGridDelegate *m_delegate = nullptr;
+    QWidget *m_editor = nullptr;
+    QPersistentModelIndex m_editCell;
     TDragRunner m_dragRunner;
     bool m_editing = false;
-    int m_editRow = -1;
-    int m_editColumn = -1;
     int m_currentColumn = ColHybrid;
     // A left press: where, and whether it hit the cell that was already current.
     QPoint m_pressPos;

@@ -1,13 +1,21 @@
 #include "ui/hybrid_grid_delegate.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 
 #include "assets/pictures.h"
 #include "model/hybrid_list.h"
 #include "ui/hybrid_grid_model.h"
+#include "ui/look.h"
 
 namespace qrn {
+
+namespace {
+constexpr std::uint32_t clMoneyGreen = 0x00C0DCC0;
+const QString EditorName = QStringLiteral("edtInPlace");
+} // namespace
 
 void THybridGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
@@ -49,6 +57,91 @@ void THybridGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
                       opt.fontMetrics.elidedText(text, Qt::ElideRight, textRect.width()));
     painter->restore();
+}
+
+} // namespace qrn
+
+namespace qrn {
+
+QWidget *THybridGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    auto *editor = new QLineEdit(parent);
+    editor->setObjectName(EditorName);
+    editor->setFrame(false);
+    if (parent)
+        editor->setFont(parent->font());
+    editor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    editor->setContextMenuPolicy(Qt::NoContextMenu);
+    QPalette colours = editor->palette();
+    colours.setColor(QPalette::Base, BgrColour(clMoneyGreen));
+    editor->setPalette(colours);
+    return editor;
+}
+
+void THybridGridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+        line->setText(index.data(Qt::EditRole).toString());
+        line->selectAll();
+    }
+}
+
+void THybridGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    if (auto *line = qobject_cast<QLineEdit *>(editor))
+        model->setData(index, line->text(), Qt::EditRole);
+}
+
+void THybridGridDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                                               const QModelIndex &) const
+{
+    editor->setGeometry(option.rect.adjusted(0, 0, -1, -1)); // leave the grid lines showing
+}
+
+void THybridGridDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) const
+{
+    // It goes later, from the event loop; until then it is no longer the editor.
+    editor->setObjectName(QString());
+    QStyledItemDelegate::destroyEditor(editor, index);
+}
+
+bool THybridGridDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *editor = qobject_cast<QLineEdit *>(watched);
+    if (!editor || !m_onEditEnd)
+        return false;
+    if (event->type() == QEvent::FocusOut) {
+        m_onEditEnd(editor, TEditEnd::FocusLoss, nullptr);
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    const bool shift = key->modifiers() & Qt::ShiftModifier;
+    const bool atStart = editor->cursorPosition() == 0 && !editor->hasSelectedText();
+    const bool atEnd = editor->cursorPosition() == editor->text().size() && !editor->hasSelectedText();
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: m_onEditEnd(editor, TEditEnd::Enter, nullptr); return true;
+    case Qt::Key_Escape: m_onEditEnd(editor, TEditEnd::Escape, nullptr); return true;
+    case Qt::Key_Tab: m_onEditEnd(editor, shift ? TEditEnd::Backtab : TEditEnd::Tab, nullptr); return true;
+    case Qt::Key_Backtab: m_onEditEnd(editor, TEditEnd::Backtab, nullptr); return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: m_onEditEnd(editor, TEditEnd::Arrow, key); return true;
+    case Qt::Key_Left:
+        if (!atStart || shift)
+            return false;
+        m_onEditEnd(editor, TEditEnd::Arrow, key);
+        return true;
+    case Qt::Key_Right:
+        if (!atEnd || shift)
+            return false;
+        m_onEditEnd(editor, TEditEnd::Arrow, key);
+        return true;
+    default: return false;
+    }
 }
 
 } // namespace qrn

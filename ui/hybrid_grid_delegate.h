@@ -1,16 +1,42 @@
 #pragma once
 // Paints the grid's cells without a focus rectangle, and the kind and status pictures before
-// the kind name, unchanged by selection.
+// the kind name, unchanged by selection. Builds the in-place editor (edtInPlace) and reads the
+// keys that end an edit from it.
 
 #include <QStyledItemDelegate>
+#include <functional>
+
+class QKeyEvent;
 
 namespace qrn {
+
+// How an in-place edit ended; the grid makes the key's own move afterwards.
+enum class TEditEnd { Enter, Tab, Backtab, Escape, Arrow, FocusLoss };
 
 class THybridGridDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    // Told when the editor's keys or its focus loss end the edit; `key` is the arrow key that
+    // ended it, to be handled by the grid afterwards. An edit is never ended by the delegate
+    // itself: the grid commits and closes.
+    using TEditEndHandler = std::function<void(QWidget *editor, TEditEnd how, QKeyEvent *key)>;
+    void SetEditEndHandler(TEditEndHandler handler) { m_onEditEnd = std::move(handler); }
+
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const override;
+    void destroyEditor(QWidget *editor, const QModelIndex &index) const override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    TEditEndHandler m_onEditEnd;
 };
 
 } // namespace qrn

@@ -17,8 +17,11 @@ constexpr std::uint64_t OrderedKey(std::int32_t key) { return static_cast<std::u
 
 } // namespace
 
-THybridGridModel::THybridGridModel(const THybridList &document, QObject *parent)
-    : QAbstractTableModel(parent), m_document(document)
+THybridGridModel::THybridGridModel(THybridList &document, QObject *parent)
+    : QAbstractTableModel(parent), m_document(document),
+      m_editRule([this](std::size_t entry, int column, std::string_view text) {
+          return m_document.ApplyEdit(entry, column, text);
+      })
 {
 }
 
@@ -35,7 +38,7 @@ const THybridData *THybridGridModel::Entry(int row) const
         return nullptr;
     const std::size_t entry = m_rows[static_cast<std::size_t>(row)];
     // The list may shrink before the rebuild that follows it.
-    return entry < m_document.recaHybrids.size() ? &m_document.recaHybrids[entry] : nullptr;
+    return entry < m_document.size() ? &m_document[entry] : nullptr;
 }
 
 const QString *THybridGridModel::TypedText(std::size_t entry, int column) const
@@ -51,10 +54,10 @@ QString THybridGridModel::CellText(int row, int column) const
     const THybridData *h = Entry(row);
     if (!h)
         return {};
-    if (column == ColHybrid)
-        return IsKnownKind(h->HybridID) ? QString::fromLatin1(HybridNames[h->HybridID].data(),
-                                                              static_cast<qsizetype>(HybridNames[h->HybridID].size()))
-                                        : QString();
+    if (column == ColHybrid) {
+        const std::string_view name = HybridNames[static_cast<std::size_t>(h->HybridID)];
+        return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+    }
     if (const QString *typed = TypedText(Tag(row), column))
         return *typed;
     return QString::number(ColumnValue(*h, column));
@@ -67,6 +70,7 @@ QVariant THybridGridModel::data(const QModelIndex &index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
+    case Qt::EditRole:
         return CellText(index.row(), index.column());
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::AlignVCenter | (index.column() == ColHybrid ? Qt::AlignLeft : Qt::AlignRight));
@@ -96,14 +100,33 @@ QVariant THybridGridModel::headerData(int section, Qt::Orientation orientation, 
 
 Qt::ItemFlags THybridGridModel::flags(const QModelIndex &index) const
 {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    return IsEditableColumn(index.column()) ? flags | Qt::ItemIsEditable : flags;
+}
+
+bool THybridGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !IsEditableColumn(index.column()) || !Entry(index.row()))
+        return false;
+    const QString typed = value.toString();
+    const auto entry = static_cast<std::uint32_t>(Tag(index.row()));
+    m_editingRow = index.row();
+    const bool accepted = m_editRule(entry, index.column(), typed.toStdString());
+    m_editingRow = -1;
+    if (!accepted)
+        return false;
+    SetTypedText(entry, index.column(), typed);
+    emit dataChanged(this->index(index.row(), 0), this->index(index.row(), ColumnCount - 1));
+    return true;
 }
 
 void THybridGridModel::SortRows()
 {
     // Sort (key, position) pairs packed into one integer: cheap to compare, and ties keep the
     // current order. Typed texts need no look: an accepted text always reads as the value stored.
-    const auto &list = m_document.recaHybrids;
+    const THybridDataArray &list = m_document.Hybrids();
     const bool descending = m_sortDirection == TSortDirection::Descending;
     std::vector<std::uint64_t> keyed(m_rows.size());
     for (std::size_t pos = 0; pos < m_rows.size(); ++pos) {
@@ -111,9 +134,8 @@ void THybridGridModel::SortRows()
         std::int32_t key = -1;
         if (entry < list.size()) {
             const THybridData &h = list[entry];
-            // The kind names are in alphabetical order, so the kind index sorts them; an
-            // unknown kind shows no text and sorts first.
-            key = m_sortColumn == ColHybrid ? (IsKnownKind(h.HybridID) ? h.HybridID : -1) : ColumnValue(h, m_sortColumn);
+            // The kind names are in alphabetical order, so the kind index sorts them.
+            key = ColumnValue(h, m_sortColumn);
         }
         std::uint64_t ordered = OrderedKey(key);
         if (descending)
@@ -132,7 +154,7 @@ void THybridGridModel::Rebuild()
     beginResetModel();
     m_typed.clear();
     m_typed.shrink_to_fit();
-    m_rows.resize(m_document.recaHybrids.size());
+    m_rows.resize(m_document.size());
     std::iota(m_rows.begin(), m_rows.end(), 0u);
     m_rows.shrink_to_fit();
     SortRows();
@@ -174,17 +196,35 @@ void THybridGridModel::SortByHeaderClick(int column)
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-void THybridGridModel::RowEdited(int row, int column, const QString &typed)
+void THybridGridModel::SetTypedText(std::uint32_t entry, int column, const QString &typed)
 {
-    if (!Entry(row))
-        return;
-    const auto entry = static_cast<std::uint32_t>(Tag(row));
     auto it = std::find_if(m_typed.begin(), m_typed.end(),
                            [&](const TTypedText &t) { return t.entry == entry && t.column == column; });
     if (it != m_typed.end())
         it->text = typed;
     else
         m_typed.push_back({entry, column, typed});
+}
+
+void THybridGridModel::DropTypedTexts(std::uint32_t entry)
+{
+    std::erase_if(m_typed, [entry](const TTypedText &t) { return t.entry == entry; });
+}
+
+int THybridGridModel::RowOfEntry(std::size_t entry) const
+{
+    const auto it = std::find(m_rows.begin(), m_rows.end(), static_cast<std::uint32_t>(entry));
+    return it == m_rows.end() ? -1 : static_cast<int>(it - m_rows.begin());
+}
+
+void THybridGridModel::EntryChanged(std::size_t entry)
+{
+    if (m_editingRow >= 0)
+        return; // setData refreshes the row itself, once
+    const int row = RowOfEntry(entry);
+    if (row < 0)
+        return;
+    DropTypedTexts(static_cast<std::uint32_t>(entry));
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
 }
 

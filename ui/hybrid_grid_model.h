@@ -1,10 +1,13 @@
 #pragma once
 // The grid's table model: a view of the document that owns only the row order (one list index
-// per row) and the few cells shown as typed since the last rebuild.
+// per row) and the few cells shown as typed since the last rebuild. Edits come in through
+// setData(), which runs the edit rule once.
 
 #include <QAbstractTableModel>
 #include <QString>
 #include <cstdint>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 #include "model/hybrid_list.h"
@@ -19,13 +22,21 @@ public:
     // Picture indices for the delegate: the kind in imlHybrids, the status in imlMain.
     enum Role { KindPictureRole = Qt::UserRole + 1, StatusPictureRole };
 
-    explicit THybridGridModel(const THybridList &document, QObject *parent = nullptr);
+    explicit THybridGridModel(THybridList &document, QObject *parent = nullptr);
+
+    // Runs the edit rule for a text typed into an entry's column; true when it was accepted.
+    // The document's own rule unless the owner routes edits elsewhere (to record them).
+    using TEditRule = std::function<bool(std::size_t entry, int column, std::string_view text)>;
+    void SetEditRule(TEditRule rule) { m_editRule = std::move(rule); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // Columns 2..7, as text: runs the edit rule once; an accepted text stays shown as typed
+    // until the next rebuild, and the row's CY and pictures refresh.
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
     // One row per list entry in list order, then sorted the current way; as-typed texts go.
     void Rebuild();
@@ -39,8 +50,10 @@ public:
     std::size_t Tag(int row) const { return m_rows[static_cast<std::size_t>(row)]; }
     // The text a cell shows now.
     QString CellText(int row, int column) const;
-    // After an accepted edit: the cell shows `typed`, and the row's CY and pictures refresh.
-    void RowEdited(int row, int column, const QString &typed);
+    // The row that shows an entry, or -1.
+    int RowOfEntry(std::size_t entry) const;
+    // An entry's values changed outside an edit (an undo): its row shows the stored values.
+    void EntryChanged(std::size_t entry);
 
     // Heap bytes the model holds beyond the records (the row order and the typed texts).
     std::size_t OwnBytes() const;
@@ -55,7 +68,14 @@ private:
     const QString *TypedText(std::size_t entry, int column) const;
     void SortRows();
 
-    const THybridList &m_document;
+    void SetTypedText(std::uint32_t entry, int column, const QString &typed);
+    void DropTypedTexts(std::uint32_t entry);
+
+    THybridList &m_document;
+    TEditRule m_editRule;
+    // The row an edit is being applied to: the document's announcement of it needs no second
+    // refresh.
+    int m_editingRow = -1;
     std::vector<std::uint32_t> m_rows;
     std::vector<TTypedText> m_typed;
     int m_sortColumn = ColHybrid;

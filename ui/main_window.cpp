@@ -106,11 +106,20 @@ public:
     }
 };
 
-QGroupBox *GroupBox(QWidget *parent, const char *name, const QString &caption, const QFont &font, QStyle *style)
+// A style that belongs to the widget it shapes, and goes with it.
+void GiveStyle(QWidget *widget, QStyle *style)
+{
+    if (!style)
+        return;
+    widget->setStyle(style);
+    style->setParent(widget);
+}
+
+QGroupBox *GroupBox(QWidget *parent, const char *name, const QString &caption, const QFont &font)
 {
     auto *box = new QGroupBox(caption, parent);
-    if (style)
-        box->setStyle(style);
+    // An etched frame with the caption on its line and nothing filled inside.
+    GiveStyle(box, QStyleFactory::create(QStringLiteral("Windows")));
     box->setObjectName(QLatin1String(name));
     box->setFont(font);
     // The window's background shows through.
@@ -121,22 +130,20 @@ QGroupBox *GroupBox(QWidget *parent, const char *name, const QString &caption, c
 } // namespace
 
 TfrmQRNMain::TfrmQRNMain(TUserPrompts &prompts, TSettingsStore *settings, QWidget *parent)
-    : QWidget(parent), m_prompts(prompts),
-      m_fileCommands(std::make_unique<TFileCommands>(m_document, prompts, [this] { RefreshHybridGrid(); })),
-      m_menuStyle(std::make_unique<TMenuPictureStyle>()),
-      m_addButtonStyle(std::make_unique<TNoMenuArrowStyle>()),
-      // An etched frame with the caption on its line and nothing filled inside.
-      m_groupBoxStyle(QStyleFactory::create(QStringLiteral("Windows")))
+    : QWidget(parent), m_prompts(prompts), m_document(std::make_shared<THybridList>()),
+      m_fileCommands(std::make_unique<TFileCommands>(*m_document, prompts))
 {
     setObjectName(QStringLiteral("frmQRNMain"));
     setWindowTitle(ApplicationTitle());
     setWindowIcon(ApplicationIcon());
     setFont(TahomaFont(true));
 
-    m_document.OnFilePanelChanged = [this](const std::string &text) {
+    CreateControls();
+    m_document->OnFilePanelChanged = [this](const std::string &text) {
         m_filePanel->setText(QString::fromStdString(text));
     };
-    CreateControls();
+    m_document->OnListChanged = [this] { RefreshHybridGrid(); };
+    m_document->OnEntryChanged = [this](std::size_t entry) { m_grid->RefreshEntry(entry); };
 
     resize(ClientWidth, DesignClientHeight);
     setMinimumHeight(MinClientHeight);
@@ -153,14 +160,13 @@ TfrmQRNMain::TfrmQRNMain(TUserPrompts &prompts, TSettingsStore *settings, QWidge
 
 TfrmQRNMain::~TfrmQRNMain()
 {
+    // The widgets are torn down after this; the document, kept alive by the grid, no longer
+    // reports to a window that is going.
+    m_document->OnListChanged = nullptr;
+    m_document->OnEntryChanged = nullptr;
+    m_document->OnFilePanelChanged = nullptr;
     if (m_persist)
         m_persist->StoreIfNeeded();
-    // These use the styles held as members, which go before the window's children would.
-    delete m_mnuHybrids;
-    delete m_mnuSource;
-    delete m_boxHybrids;
-    delete m_boxFile;
-    delete m_boxUtils;
 }
 
 void TfrmQRNMain::CreateControls()
@@ -169,7 +175,7 @@ void TfrmQRNMain::CreateControls()
 
     m_grid = new THybridGrid(m_document, this);
 
-    m_boxHybrids = GroupBox(this, "ElGroupBox1", QStringLiteral("Hybrids"), regular, m_groupBoxStyle.get());
+    m_boxHybrids = GroupBox(this, "ElGroupBox1", QStringLiteral("Hybrids"), regular);
     m_btnAdd = AddButton(m_boxHybrids, "btnAdd", picAdd, QStringLiteral("Add..."), {}, nullptr);
     m_btnAdd->setGeometry(14, 21, 75, 29);
     AddButton(m_boxHybrids, "btnRemove", picRemove, {}, QStringLiteral("Remove selected hybrid"),
@@ -178,7 +184,7 @@ void TfrmQRNMain::CreateControls()
     AddButton(m_boxHybrids, "btnClear", picClear, {}, QStringLiteral("Clear all hybrids"), &TfrmQRNMain::btnClearClick)
         ->setGeometry(136, 21, 29, 29);
 
-    m_boxFile = GroupBox(this, "ElGroupBox2", QStringLiteral("File"), regular, m_groupBoxStyle.get());
+    m_boxFile = GroupBox(this, "ElGroupBox2", QStringLiteral("File"), regular);
     AddButton(m_boxFile, "btnLoad", picLoad, {}, QStringLiteral("Load all hybrids from file"), &TfrmQRNMain::btnLoadClick)
         ->setGeometry(14, 21, 29, 29);
     QToolButton *import =
@@ -193,7 +199,7 @@ void TfrmQRNMain::CreateControls()
     AddButton(m_boxFile, "btnExport", picExport, {}, QStringLiteral("Export hybrids to CSV"), &TfrmQRNMain::btnExportClick)
         ->setGeometry(160, 21, 29, 29);
 
-    m_boxUtils = GroupBox(this, "ElGroupBox3", QStringLiteral("Utils"), regular, m_groupBoxStyle.get());
+    m_boxUtils = GroupBox(this, "ElGroupBox3", QStringLiteral("Utils"), regular);
     AddButton(m_boxUtils, "btnBlender", picBlender, QStringLiteral("Blend"), {}, &TfrmQRNMain::btnBlenderClick)
         ->setGeometry(14, 21, 75, 29);
 
@@ -218,10 +224,10 @@ void TfrmQRNMain::CreateControls()
 
     m_mnuHybrids = new QMenu(this);
     m_mnuHybrids->setObjectName(QStringLiteral("mnuHybrids"));
-    m_mnuHybrids->setStyle(m_menuStyle.get());
+    GiveStyle(m_mnuHybrids, new TMenuPictureStyle);
     connect(m_mnuHybrids, &QMenu::triggered, this, &TfrmQRNMain::mnuHybridsOnClick);
     connect(m_mnuHybrids, &QMenu::aboutToShow, m_grid, &THybridGrid::FinishEdit);
-    m_btnAdd->setStyle(m_addButtonStyle.get());
+    GiveStyle(m_btnAdd, new TNoMenuArrowStyle);
     m_btnAdd->setMenu(m_mnuHybrids);
     // Drops down from the lower left corner and shows the button pressed while open.
     m_btnAdd->setPopupMode(QToolButton::InstantPopup);
@@ -246,8 +252,7 @@ void TfrmQRNMain::CreateControls()
     connect(m_grid, &THybridGrid::rowDragStarted, this, [this](const THybridData &hybrid) { recDragHybrid = hybrid; });
     connect(m_grid, &THybridGrid::blendedHybridDropped, this, [this](const THybridData &hybrid) {
         m_grid->FinishEdit();
-        m_document.Append(hybrid);
-        RefreshHybridGrid();
+        m_document->Append(hybrid);
     });
 }
 
@@ -287,11 +292,10 @@ void TfrmQRNMain::PlaceControls()
 void TfrmQRNMain::FormCreate()
 {
     BuildHybridMenu();
-    m_document.sHybridsFile.clear();
-    m_document.recaHybrids.clear();
+    // The document starts empty, with no current file.
     RefreshHybridGrid();
     // The grid sets up its own in-place editor.
-    m_document.SetHybridChanges(false);
+    m_document->SetHybridChanges(false);
     setFixedWidth(ClientWidth);
     m_prompts.SetInitialFolder(DialogStartFolder());
 }
@@ -311,8 +315,7 @@ void TfrmQRNMain::RefreshHybridGrid() { m_grid->RefreshHybridGrid(); }
 
 void TfrmQRNMain::mnuHybridsOnClick(QAction *item)
 {
-    m_document.Add(item->data().toInt());
-    RefreshHybridGrid();
+    m_document->Add(item->data().toInt());
 }
 
 void TfrmQRNMain::btnRemoveClick()
@@ -326,14 +329,12 @@ void TfrmQRNMain::btnRemoveClick()
 
 void TfrmQRNMain::RemoveFocusedHybrid()
 {
-    m_document.Remove(m_grid->FocusedEntry());
-    RefreshHybridGrid();
+    m_document->Remove(m_grid->FocusedEntry());
 }
 
 void TfrmQRNMain::btnClearClick()
 {
-    m_document.Clear();
-    RefreshHybridGrid();
+    m_document->Clear();
 }
 
 void TfrmQRNMain::mnuSourceClick(QAction *item)
@@ -341,8 +342,7 @@ void TfrmQRNMain::mnuSourceClick(QAction *item)
     const std::optional<std::size_t> focused = m_grid->FocusedEntry();
     if (!focused)
         return;
-    m_document.SetSource(*focused, item->data().toInt() - picSpawned);
-    RefreshHybridGrid();
+    m_document->SetSource(*focused, item->data().toInt() - picSpawned);
 }
 
 void TfrmQRNMain::btnHelpClick() { m_prompts.ShowMessage(HelpText, ApplicationTitle(), MessageIcon::None); }

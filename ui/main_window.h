@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the list of hybrids in the grid, the buttons that change it, the status bar
-// with the current file. It owns the document and forwards the list commands to it.
+// with the current file. It holds the document, forwards the list commands to it and shows
+// what the document announces.
 
 #include <QWidget>
 #include <memory>
@@ -11,9 +12,7 @@ class QAction;
 class QGroupBox;
 class QLabel;
 class QMenu;
-class QProxyStyle;
 class QStatusBar;
-class QStyle;
 class QToolButton;
 
 namespace qrn {
@@ -33,10 +32,12 @@ public:
     explicit TfrmQRNMain(TUserPrompts &prompts, TSettingsStore *settings = nullptr, QWidget *parent = nullptr);
     ~TfrmQRNMain() override;
 
-    THybridList &document() { return m_document; }
+    THybridList &document() { return *m_document; }
     THybridGrid *grid() const { return m_grid; }
     TUserPrompts &prompts() const { return m_prompts; }
 
+    // Rebuilds the grid from the list; runs whenever the document announces a change that
+    // needs it.
     void RefreshHybridGrid();
 
     // The blender window that "Blend" shows; it is created after the main window.
@@ -82,15 +83,12 @@ private:
     void PlaceControls();
 
     TUserPrompts &m_prompts;
-    THybridList m_document;
+    // Shared with the grid: the document outlives every widget that may still write to it,
+    // even one torn down after this window's members (an edit ending in ~QWidget).
+    std::shared_ptr<THybridList> m_document;
     std::unique_ptr<TFileCommands> m_fileCommands;
     std::unique_ptr<TFormPersist> m_persist;
     TfrmBlender *m_blender = nullptr;
-
-    // Declared before the widgets that use them; the destructor deletes those widgets first.
-    std::unique_ptr<QProxyStyle> m_menuStyle;
-    std::unique_ptr<QProxyStyle> m_addButtonStyle;
-    std::unique_ptr<QStyle> m_groupBoxStyle;
 
     THybridGrid *m_grid = nullptr;
     QGroupBox *m_boxHybrids = nullptr;

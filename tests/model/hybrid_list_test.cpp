@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "model/hybrid_list.h"
@@ -11,9 +13,9 @@ TEST(HybridList, AddAppendsAFreshHybridAndMarksTheList)
     std::string shown;
     doc.OnFilePanelChanged = [&](const std::string &t) { shown = t; };
     doc.Add(5);
-    ASSERT_EQ(doc.recaHybrids.size(), 1u);
-    EXPECT_EQ(doc.recaHybrids[0], NewHybridData(5));
-    EXPECT_TRUE(doc.fHybridChanges);
+    ASSERT_EQ(doc.Hybrids().size(), 1u);
+    EXPECT_EQ(doc.Hybrids()[0], NewHybridData(5));
+    EXPECT_TRUE(doc.HybridChanges());
     EXPECT_EQ(shown, " *");
 }
 
@@ -40,7 +42,7 @@ TEST(HybridList, FilePanelShowsTheNameAfterTheLastSeparator)
     };
     for (const Case &c : cases) {
         THybridList doc;
-        doc.sHybridsFile = c.path;
+        doc.SetHybridsFile(c.path);
         doc.SetHybridChanges(c.changed);
         EXPECT_EQ(doc.FilePanelText(), c.panel) << c.path;
     }
@@ -50,36 +52,38 @@ TEST(HybridList, StructuralCommandsAlwaysSetTheFlag)
 {
     THybridList doc;
     doc.Clear(); // an empty list still counts as changed
-    EXPECT_TRUE(doc.fHybridChanges);
+    EXPECT_TRUE(doc.HybridChanges());
     EXPECT_EQ(doc.FilePanelText(), " *");
 
     for (int k : {8, 0, 5})
         doc.Add(k);
     doc.SetHybridChanges(false);
     doc.Remove(std::size_t{1});
-    ASSERT_EQ(doc.recaHybrids.size(), 2u);
-    EXPECT_EQ(doc.recaHybrids[0].HybridID, 8);
-    EXPECT_EQ(doc.recaHybrids[1].HybridID, 5);
-    EXPECT_TRUE(doc.fHybridChanges);
+    ASSERT_EQ(doc.Hybrids().size(), 2u);
+    EXPECT_EQ(doc.Hybrids()[0].HybridID, 8);
+    EXPECT_EQ(doc.Hybrids()[1].HybridID, 5);
+    EXPECT_TRUE(doc.HybridChanges());
 
     doc.SetHybridChanges(false);
     doc.Remove(std::nullopt);
-    EXPECT_EQ(doc.recaHybrids.size(), 2u);
-    EXPECT_TRUE(doc.fHybridChanges);
+    EXPECT_EQ(doc.Hybrids().size(), 2u);
+    EXPECT_TRUE(doc.HybridChanges());
 }
 
 TEST(HybridList, SourceKeepsTheOutOfBoundsPart)
 {
     THybridList doc;
-    doc.Add(6);
-    doc.recaHybrids[0].Status = hsSpawnedInvalid;
+    THybridData h = NewHybridData(6);
+    h.Status = hsSpawnedInvalid;
+    ASSERT_TRUE(doc.Append(h));
     doc.SetSource(0, hsBlended);
-    EXPECT_EQ(doc.recaHybrids[0].Status, hsBlendedInvalid);
-    doc.recaHybrids[0].Status = hsSpawned;
+    EXPECT_EQ(doc[0].Status, hsBlendedInvalid);
+    h.Status = hsSpawned;
+    ASSERT_TRUE(doc.SetEntry(0, h));
     doc.SetHybridChanges(false);
     doc.SetSource(0, hsSpawned);
-    EXPECT_EQ(doc.recaHybrids[0].Status, hsSpawned);
-    EXPECT_TRUE(doc.fHybridChanges);
+    EXPECT_EQ(doc.Hybrids()[0].Status, hsSpawned);
+    EXPECT_TRUE(doc.HybridChanges());
 }
 
 TEST(HybridList, EditRuleAcceptsOnlyIntegersFrom0To999)
@@ -95,8 +99,8 @@ TEST(HybridList, EditRuleAcceptsOnlyIntegersFrom0To999)
         doc.Add(5);
         doc.SetHybridChanges(false);
         EXPECT_EQ(doc.ApplyEdit(0, ColFirstAspect, c.text), c.accepted) << '"' << c.text << '"';
-        EXPECT_EQ(doc.recaHybrids[0].Aspects.Con, c.stored) << '"' << c.text << '"';
-        EXPECT_EQ(doc.fHybridChanges, c.accepted) << '"' << c.text << '"';
+        EXPECT_EQ(doc.Hybrids()[0].Aspects.Con, c.stored) << '"' << c.text << '"';
+        EXPECT_EQ(doc.HybridChanges(), c.accepted) << '"' << c.text << '"';
     }
 }
 
@@ -107,7 +111,7 @@ TEST(HybridList, EditRuleMapsColumnsToFields)
     EXPECT_FALSE(doc.ApplyEdit(0, ColQty, "1000"));
     for (int column = ColQty; column < ColumnCount; ++column)
         EXPECT_TRUE(doc.ApplyEdit(0, column, std::to_string(column * 100 + 1)));
-    const THybridData &e = doc.recaHybrids[0];
+    const THybridData &e = doc[0];
     EXPECT_EQ(e.Quantity, 201);
     EXPECT_EQ(e.Aspects, (TAspect{301, 401, 501, 601, 701}));
     EXPECT_EQ(e.CY, ComputeCY(e));
@@ -119,14 +123,14 @@ TEST(HybridList, EditRuleMapsColumnsToFields)
 TEST(HybridList, RetypingAValueRepairsStaleScoreWithoutMarkingTheList)
 {
     THybridList doc;
-    doc.Add(6);
-    doc.recaHybrids[0].CY = 777;
-    doc.recaHybrids[0].Status = hsBlendedInvalid;
-    doc.SetHybridChanges(false);
+    THybridData stale = NewHybridData(6);
+    stale.CY = 777;
+    stale.Status = hsBlendedInvalid;
+    ASSERT_TRUE(doc.HybridsLoaded({stale}));
     EXPECT_TRUE(doc.ApplyEdit(0, ColFirstAspect, "8"));
-    EXPECT_FALSE(doc.fHybridChanges);
-    EXPECT_EQ(doc.recaHybrids[0].CY, 0);
-    EXPECT_EQ(doc.recaHybrids[0].Status, hsBlended);
+    EXPECT_FALSE(doc.HybridChanges());
+    EXPECT_EQ(doc.Hybrids()[0].CY, 0);
+    EXPECT_EQ(doc.Hybrids()[0].Status, hsBlended);
 }
 
 TEST(HybridList, EditMakingAQuartziteOutOfBoundsFlagsIt)
@@ -134,5 +138,146 @@ TEST(HybridList, EditMakingAQuartziteOutOfBoundsFlagsIt)
     THybridList doc;
     doc.Add(6);
     EXPECT_TRUE(doc.ApplyEdit(0, ColFirstAspect, "139"));
-    EXPECT_EQ(doc.recaHybrids[0].Status, hsSpawnedInvalid);
+    EXPECT_EQ(doc.Hybrids()[0].Status, hsSpawnedInvalid);
+}
+
+namespace {
+
+THybridData WithKindAndStatus(std::int32_t kind, std::int32_t status)
+{
+    THybridData h = NewHybridData(kind >= 0 && kind < HybridKindCount ? kind : 0);
+    h.HybridID = kind;
+    h.Status = status;
+    return h;
+}
+
+} // namespace
+
+TEST(HybridList, EntriesFromOutsideAreCheckedWhereTheyEnter)
+{
+    const struct {
+        const char *what;
+        THybridData hybrid;
+        bool valid;
+    } cases[] = {
+        {"kind 0, Status 0", WithKindAndStatus(0, 0), true}, {"kind 8, Status 3", WithKindAndStatus(8, 3), true},
+        {"kind -1", WithKindAndStatus(-1, 0), false},      {"kind 9", WithKindAndStatus(9, 0), false},
+        {"Status -1", WithKindAndStatus(2, -1), false},    {"Status 4", WithKindAndStatus(2, 4), false},
+    };
+    const THybridData existing = NewHybridData(4);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::function<bool(THybridList &)> entries[] = {
+            [&](THybridList &d) { return d.Append(c.hybrid); },
+            [&](THybridList &d) { return d.Insert(0, c.hybrid); },
+            [&](THybridList &d) { return d.SetEntry(0, c.hybrid); },
+            [&](THybridList &d) { return d.HybridsLoaded({existing, c.hybrid}); },
+            [&](THybridList &d) { return d.CsvImported({c.hybrid, existing}); },
+        };
+        for (std::size_t way = 0; way < std::size(entries); ++way) {
+            THybridList doc;
+            ASSERT_TRUE(doc.HybridsLoaded({existing}));
+            doc.SetHybridsFile("kept.hybrids");
+            EXPECT_EQ(entries[way](doc), c.valid) << "way " << way;
+            if (!c.valid) {
+                EXPECT_EQ(doc.Hybrids(), THybridDataArray{existing}) << "way " << way;
+                EXPECT_EQ(doc.HybridsFile(), "kept.hybrids") << "way " << way;
+            }
+            EXPECT_TRUE(std::all_of(doc.Hybrids().begin(), doc.Hybrids().end(), IsValidHybrid)) << "way " << way;
+        }
+    }
+    THybridList doc;
+    EXPECT_FALSE(doc.Add(9));
+    EXPECT_FALSE(doc.Add(-1));
+    EXPECT_TRUE(doc.Hybrids().empty());
+    EXPECT_FALSE(doc.HybridChanges());
+    EXPECT_FALSE(doc.Insert(1, existing)); // past the end
+}
+
+TEST(HybridList, EachOperationAnnouncesWhatItChanged)
+{
+    struct Case {
+        const char *what;
+        std::function<void(THybridList &)> run;
+        int listChanges;
+        std::vector<std::size_t> entriesChanged;
+    };
+    const std::vector<Case> cases = {
+        {"Add", [](THybridList &d) { d.Add(3); }, 1, {}},
+        {"Remove", [](THybridList &d) { d.Remove(std::size_t{1}); }, 1, {}},
+        {"Remove without focus", [](THybridList &d) { d.Remove(std::nullopt); }, 0, {}},
+        {"Clear", [](THybridList &d) { d.Clear(); }, 1, {}},
+        {"Source", [](THybridList &d) { d.SetSource(0, hsBlended); }, 1, {}},
+        {"Append", [](THybridList &d) { d.Append(NewHybridData(1)); }, 1, {}},
+        {"accepted edit", [](THybridList &d) { d.ApplyEdit(1, ColQty, "5"); }, 0, {1}},
+        {"rejected edit", [](THybridList &d) { d.ApplyEdit(1, ColQty, "x"); }, 0, {}},
+        {"loaded", [](THybridList &d) { d.HybridsLoaded({}); }, 1, {}},
+        {"load failed", [](THybridList &d) { d.HybridsLoadFailed(); }, 1, {}},
+        {"CSV import", [](THybridList &d) { d.CsvImported({}); }, 1, {}},
+        {"save", [](THybridList &d) { d.SaveStarting("x.hybrids"); d.SaveFinished(true); }, 0, {}},
+        {"take and put back", [](THybridList &d) { d.PutBackHybrids(d.TakeHybrids()); }, 2, {}},
+        {"insert", [](THybridList &d) { d.Insert(1, NewHybridData(1)); }, 1, {}},
+        {"set entry", [](THybridList &d) { d.SetEntry(0, NewHybridData(5)); }, 0, {0}},
+    };
+    for (const Case &c : cases) {
+        THybridList doc;
+        doc.HybridsLoaded({NewHybridData(5), NewHybridData(2)});
+        int listChanges = 0;
+        std::vector<std::size_t> entries;
+        doc.OnListChanged = [&] { ++listChanges; };
+        doc.OnEntryChanged = [&](std::size_t e) { entries.push_back(e); };
+        c.run(doc);
+        EXPECT_EQ(listChanges, c.listChanges) << c.what;
+        EXPECT_EQ(entries, c.entriesChanged) << c.what;
+    }
+}
+
+TEST(HybridList, LoadAndSaveOutcomes)
+{
+    THybridList doc;
+    doc.SetHybridsFile("C:\\data\\old.hybrids");
+    ASSERT_TRUE(doc.HybridsLoaded({NewHybridData(5)}));
+    EXPECT_EQ(doc.FilePanelText(), "old.hybrids");
+    doc.Add(1);
+
+    // A failed load empties the list and forgets the file; flag and panel stay.
+    doc.HybridsLoadFailed();
+    EXPECT_TRUE(doc.Hybrids().empty());
+    EXPECT_EQ(doc.HybridsFile(), "");
+    EXPECT_TRUE(doc.HybridChanges());
+    EXPECT_EQ(doc.FilePanelText(), "old.hybrids *");
+
+    // So does a CSV import, which keeps its entries.
+    doc.SetHybridsFile("C:\\data\\other.hybrids");
+    ASSERT_TRUE(doc.CsvImported({NewHybridData(0)}));
+    EXPECT_EQ(doc.Hybrids(), THybridDataArray{NewHybridData(0)});
+    EXPECT_EQ(doc.HybridsFile(), "");
+    EXPECT_EQ(doc.FilePanelText(), "old.hybrids *");
+
+    // A save names its file before writing; a failed one leaves the changes unsaved.
+    doc.SaveStarting("C:\\data\\new.hybrids");
+    EXPECT_EQ(doc.FilePanelText(), "new.hybrids");
+    doc.SaveFinished(false);
+    EXPECT_TRUE(doc.HybridChanges());
+    EXPECT_EQ(doc.FilePanelText(), "new.hybrids");
+    doc.SaveStarting(std::nullopt);
+    doc.SaveFinished(true);
+    EXPECT_FALSE(doc.HybridChanges());
+    EXPECT_EQ(doc.HybridsFile(), "C:\\data\\new.hybrids");
+}
+
+TEST(HybridList, TakenEntriesGoBackWithoutACopy)
+{
+    THybridList doc;
+    ASSERT_TRUE(doc.HybridsLoaded(THybridDataArray(1000, NewHybridData(3))));
+    const THybridData *storage = doc.Hybrids().data();
+    THybridList::TTakenHybrids taken = doc.TakeHybrids();
+    EXPECT_TRUE(doc.Hybrids().empty());
+    EXPECT_EQ(taken.size(), 1000u);
+    doc.Add(1);
+    THybridList::TTakenHybrids replaced = doc.PutBackHybrids(std::move(taken));
+    EXPECT_EQ(doc.Hybrids().data(), storage);
+    EXPECT_EQ(doc.size(), 1000u);
+    ASSERT_EQ(replaced.size(), 1u);
+    EXPECT_EQ(replaced.hybrids()[0], NewHybridData(1));
 }

@@ -36,7 +36,23 @@ struct TWorld {
     THybridList list;
     test::TScriptedPrompts prompts;
     int refreshes = 0;
-    TFileCommands commands{list, prompts, [this] { ++refreshes; }};
+    TFileCommands commands{list, prompts};
+
+    TWorld()
+    {
+        list.OnListChanged = [this] { ++refreshes; };
+    }
+    // The list holds these entries, the flag and the current file stay, and no rebuild has
+    // been counted yet.
+    void Fill(THybridDataArray hybrids)
+    {
+        const bool flag = list.HybridChanges();
+        const std::string file = list.HybridsFile();
+        ASSERT_TRUE(list.CsvImported(std::move(hybrids)));
+        list.SetHybridsFile(file);
+        list.SetHybridChanges(flag);
+        refreshes = 0;
+    }
 
     QString Path(const QString &name) const { return dir.filePath(name); }
     std::string StdPath(const QString &name) const { return Path(name).toStdString(); }
@@ -57,8 +73,8 @@ struct TWorld {
     // A list of one Ferrite, the current file old.hybrids, unsaved changes.
     void StartEdited()
     {
-        list.recaHybrids = {Ferrite};
-        list.sHybridsFile = StdPath("old.hybrids");
+        Fill({Ferrite});
+        list.SetHybridsFile(StdPath("old.hybrids"));
         list.SetHybridChanges(true);
     }
 
@@ -182,8 +198,8 @@ TEST(FileCommandsTest, EachEventLeavesFlagFileAndPanelAsTheTableSays)
         TWorld w;
         w.StartEdited();
         row.run(w);
-        EXPECT_EQ(w.list.fHybridChanges, row.flag);
-        EXPECT_EQ(w.list.sHybridsFile, row.file.isEmpty() ? std::string() : w.StdPath(row.file));
+        EXPECT_EQ(w.list.HybridChanges(), row.flag);
+        EXPECT_EQ(w.list.HybridsFile(), row.file.isEmpty() ? std::string() : w.StdPath(row.file));
         EXPECT_EQ(w.list.FilePanelText(), row.panel);
         EXPECT_EQ(w.Trace(), row.trace);
     }
@@ -201,8 +217,8 @@ TEST(FileCommandsTest, SaveFailureKeepsFlagAndChosenNameAndShowsNameWithoutMarke
     EXPECT_GT(message.text.size(), QStringLiteral("Error saving hybrids: ").size()); // the reason follows
     EXPECT_EQ(message.caption, "Quorrin Hybrids");
     EXPECT_EQ(message.icon, MessageIcon::None);
-    EXPECT_TRUE(w.list.fHybridChanges);
-    EXPECT_EQ(w.list.sHybridsFile, w.StdPath("no such folder/new.hybrids"));
+    EXPECT_TRUE(w.list.HybridChanges());
+    EXPECT_EQ(w.list.HybridsFile(), w.StdPath("no such folder/new.hybrids"));
     EXPECT_EQ(w.list.FilePanelText(), "new.hybrids");
 }
 
@@ -232,21 +248,21 @@ TEST(FileCommandsTest, LoadReplacesTheListOrEmptiesItOnAMalformedFile)
     w.Write("good.hybrids", FerriteFile);
     w.Choose("good.hybrids");
     w.commands.btnLoadClick();
-    EXPECT_THAT(w.list.recaHybrids, ElementsAre(Ferrite));
+    EXPECT_THAT(w.list.Hybrids(), ElementsAre(Ferrite));
     EXPECT_EQ(w.refreshes, 1);
 
     w.Write("bad.hybrids", "");
-    w.list.sHybridsFile = w.StdPath("bad.hybrids");
+    w.list.SetHybridsFile(w.StdPath("bad.hybrids"));
     w.commands.LoadHybridsFile();
-    EXPECT_THAT(w.list.recaHybrids, IsEmpty());
+    EXPECT_THAT(w.list.Hybrids(), IsEmpty());
 
     // A missing file is not an error: nothing at all happens.
-    w.list.recaHybrids = {Ferrite};
+    w.Fill({Ferrite});
     w.prompts.asked.clear();
-    w.list.sHybridsFile = w.StdPath("gone.hybrids");
+    w.list.SetHybridsFile(w.StdPath("gone.hybrids"));
     w.commands.LoadHybridsFile();
-    EXPECT_THAT(w.list.recaHybrids, ElementsAre(Ferrite));
-    EXPECT_EQ(w.list.sHybridsFile, w.StdPath("gone.hybrids"));
+    EXPECT_THAT(w.list.Hybrids(), ElementsAre(Ferrite));
+    EXPECT_EQ(w.list.HybridsFile(), w.StdPath("gone.hybrids"));
     EXPECT_THAT(w.Trace(), IsEmpty());
 }
 
@@ -277,9 +293,9 @@ TEST(FileCommandsTest, LoadQuestionPaths)
         SCOPED_TRACE(row.path);
         TWorld w;
         w.Write("good.hybrids", FerriteFile);
-        w.list.recaHybrids = {NewHybridData(0)};
+        w.Fill({NewHybridData(0)});
         if (row.currentFile)
-            w.list.sHybridsFile = w.StdPath("old.hybrids");
+            w.list.SetHybridsFile(w.StdPath("old.hybrids"));
         w.list.SetHybridChanges(row.flag);
         const std::string panelBefore = w.list.FilePanelText();
         w.prompts.answers.assign(row.answers.begin(), row.answers.end());
@@ -291,11 +307,11 @@ TEST(FileCommandsTest, LoadQuestionPaths)
         EXPECT_EQ(w.Trace(), row.trace);
         EXPECT_EQ(QFile::exists(w.Path("old.hybrids")), row.saved);
         if (row.listReplaced) {
-            EXPECT_THAT(w.list.recaHybrids, ElementsAre(Ferrite));
+            EXPECT_THAT(w.list.Hybrids(), ElementsAre(Ferrite));
             EXPECT_EQ(w.refreshes, 1);
         } else {
-            EXPECT_THAT(w.list.recaHybrids, ElementsAre(NewHybridData(0)));
-            EXPECT_EQ(w.list.fHybridChanges, row.flag);
+            EXPECT_THAT(w.list.Hybrids(), ElementsAre(NewHybridData(0)));
+            EXPECT_EQ(w.list.HybridChanges(), row.flag);
             EXPECT_EQ(w.list.FilePanelText(), panelBefore);
             EXPECT_EQ(w.refreshes, 0);
         }
@@ -321,13 +337,13 @@ TEST(FileCommandsTest, LoadReadsOnlyExactHybridsExtensionAsHybridsFile)
         w.commands.btnLoadClick();
         EXPECT_THAT(w.Trace(), ElementsAre("F:Open")); // no message either way
         if (row.asHybrids) {
-            EXPECT_THAT(w.list.recaHybrids, ElementsAre(Ferrite));
-            EXPECT_EQ(w.list.sHybridsFile, w.StdPath(row.name));
+            EXPECT_THAT(w.list.Hybrids(), ElementsAre(Ferrite));
+            EXPECT_EQ(w.list.HybridsFile(), w.StdPath(row.name));
             EXPECT_EQ(w.refreshes, 1);
         } else {
-            EXPECT_THAT(w.list.recaHybrids, IsEmpty());
-            EXPECT_EQ(w.list.sHybridsFile, "");
-            EXPECT_EQ(w.refreshes, 2); // the import's own rebuild, then the command's
+            EXPECT_THAT(w.list.Hybrids(), IsEmpty());
+            EXPECT_EQ(w.list.HybridsFile(), "");
+            EXPECT_EQ(w.refreshes, 1); // one rebuild, by the import's replacing of the list
         }
     }
 }
@@ -356,7 +372,7 @@ TEST(FileCommandsTest, CloseQuestion)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.path);
         TWorld w;
-        w.list.recaHybrids = {Ferrite};
+        w.Fill({Ferrite});
         w.list.SetHybridChanges(row.flag);
         w.prompts.answers.assign(row.answers.begin(), row.answers.end());
         if (row.saveName)
@@ -369,7 +385,7 @@ TEST(FileCommandsTest, CloseQuestion)
             trace.back() = "M:";
         EXPECT_EQ(trace, row.trace);
         EXPECT_EQ(w.Read("list.hybrids") == FerriteFile, row.saved);
-        EXPECT_EQ(w.list.fHybridChanges, row.flag && !row.saved);
+        EXPECT_EQ(w.list.HybridChanges(), row.flag && !row.saved);
     }
 }
 
@@ -394,7 +410,7 @@ TEST(FileCommandsTest, SaveAsIntoReadOnlyFolderKeepsOldFileAndNextSaveTargetsThe
     ASSERT_EQ(w.Trace().size(), 2u);
     EXPECT_THAT(w.Trace()[1], StartsWith("M:Error saving hybrids: "));
     EXPECT_EQ(w.Read("ro/list.hybrids"), oldBytes);
-    EXPECT_TRUE(w.list.fHybridChanges);
+    EXPECT_TRUE(w.list.HybridChanges());
     EXPECT_EQ(w.list.FilePanelText(), "list.hybrids");
 
     // With the folder writable again, Save goes to the chosen name without a dialog.
@@ -403,7 +419,7 @@ TEST(FileCommandsTest, SaveAsIntoReadOnlyFolderKeepsOldFileAndNextSaveTargetsThe
     EXPECT_TRUE(w.commands.SaveHybridsFile(false));
     EXPECT_THAT(w.Trace(), IsEmpty());
     EXPECT_EQ(w.Read("ro/list.hybrids"), FerriteFile);
-    EXPECT_FALSE(w.list.fHybridChanges);
+    EXPECT_FALSE(w.list.HybridChanges());
 }
 
 TEST(FileCommandsTest, DialogRequests)
@@ -433,7 +449,7 @@ TEST(FileCommandsTest, DialogRequests)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.command);
         TWorld w;
-        w.list.recaHybrids = {Ferrite};
+        w.Fill({Ferrite});
         row.run(w.commands);
         ASSERT_EQ(w.prompts.asked.size(), 1u);
         const TRecordedPrompt &p = w.prompts.asked[0];
@@ -454,12 +470,12 @@ TEST(FileCommandsTest, ExportOfEmptyListOrToAnUncreatableFile)
     EXPECT_EQ(w.prompts.asked[0].caption, "Quorrin Hybrids");
 
     TWorld failing;
-    failing.list.recaHybrids = {Ferrite};
+    failing.Fill({Ferrite});
     failing.Choose("no such folder/out.csv");
     failing.commands.btnExportClick();
     ASSERT_EQ(failing.prompts.asked.size(), 2u);
     EXPECT_EQ(failing.prompts.asked[1].icon, MessageIcon::Error);
-    EXPECT_THAT(failing.list.recaHybrids, ElementsAre(Ferrite));
+    EXPECT_THAT(failing.list.Hybrids(), ElementsAre(Ferrite));
 }
 
 TEST(FileCommandsTest, ImportLeavesFlagAndPanelAndEmptiesTheCurrentFile)
@@ -473,11 +489,11 @@ TEST(FileCommandsTest, ImportLeavesFlagAndPanelAndEmptiesTheCurrentFile)
         const std::string panel = w.list.FilePanelText();
 
         EXPECT_TRUE(w.commands.ImportCsvFile(w.Path("list.csv")));
-        ASSERT_EQ(w.list.recaHybrids.size(), 1u);
-        EXPECT_EQ(w.list.recaHybrids[0].HybridID, 0);
-        EXPECT_EQ(w.list.fHybridChanges, flag);
+        ASSERT_EQ(w.list.Hybrids().size(), 1u);
+        EXPECT_EQ(w.list.Hybrids()[0].HybridID, 0);
+        EXPECT_EQ(w.list.HybridChanges(), flag);
         EXPECT_EQ(w.list.FilePanelText(), panel);
-        EXPECT_EQ(w.list.sHybridsFile, "");
+        EXPECT_EQ(w.list.HybridsFile(), "");
         EXPECT_EQ(w.refreshes, 1);
 
         // With no current file left, Save asks for a name.
@@ -505,16 +521,16 @@ TEST(FileCommandsTest, ImportOfEmptyMissingOrUnreadableFile)
         w.StartEdited();
         w.commands.ImportCsvFile(w.Path("empty.csv"));
         EXPECT_EQ(w.Trace(), text.trace);
-        EXPECT_THAT(w.list.recaHybrids, IsEmpty());
-        EXPECT_EQ(w.list.sHybridsFile, "");
+        EXPECT_THAT(w.list.Hybrids(), IsEmpty());
+        EXPECT_EQ(w.list.HybridsFile(), "");
         EXPECT_EQ(w.refreshes, 1);
     }
 
     TWorld missing;
     missing.StartEdited();
     missing.commands.ImportCsvFile(missing.Path("gone.csv"));
-    EXPECT_THAT(missing.list.recaHybrids, ElementsAre(Ferrite));
-    EXPECT_EQ(missing.list.sHybridsFile, missing.StdPath("old.hybrids"));
+    EXPECT_THAT(missing.list.Hybrids(), ElementsAre(Ferrite));
+    EXPECT_EQ(missing.list.HybridsFile(), missing.StdPath("old.hybrids"));
     EXPECT_EQ(missing.refreshes, 0);
 
     // An unreadable file: the list is emptied and rebuilt once, the error reported, and Load
@@ -524,8 +540,8 @@ TEST(FileCommandsTest, ImportOfEmptyMissingOrUnreadableFile)
     QFile::setPermissions(locked.dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                                  QFile::ExeGroup | QFile::ExeOther);
     QFile::setPermissions(locked.Path("locked.csv"), QFile::WriteOwner);
-    locked.list.recaHybrids = {Ferrite};
-    locked.list.sHybridsFile = locked.StdPath("old.hybrids");
+    locked.Fill({Ferrite});
+    locked.list.SetHybridsFile(locked.StdPath("old.hybrids"));
     locked.Choose("locked.csv");
     {
         TUnprivileged nobody;
@@ -536,8 +552,8 @@ TEST(FileCommandsTest, ImportOfEmptyMissingOrUnreadableFile)
     ASSERT_EQ(locked.prompts.asked.size(), 2u);
     EXPECT_EQ(locked.prompts.asked[1].icon, MessageIcon::Error);
     EXPECT_EQ(locked.prompts.asked[1].caption, "Quorrin Hybrids");
-    EXPECT_THAT(locked.list.recaHybrids, IsEmpty());
-    EXPECT_EQ(locked.list.sHybridsFile, "");
+    EXPECT_THAT(locked.list.Hybrids(), IsEmpty());
+    EXPECT_EQ(locked.list.HybridsFile(), "");
     EXPECT_EQ(locked.refreshes, 1);
 }
 
@@ -596,13 +612,13 @@ TEST(FileCommandsTest, RunningOutOfMemoryFailsTheCommandAndKeepsTheList)
         TWorld w;
         w.Write("old.hybrids", FerriteFile);
         w.StartEdited();
-        w.list.recaHybrids = LongList();
+        w.Fill(LongList());
         const std::string report = test::RunInChild([&] {
             if (!test::LimitAddressSpace(Headroom))
                 return std::string("skip: no address-space limit");
             row.run(w);
-            return Joined(w.Trace()) + (w.list.fHybridChanges ? "set|" : "clear|") +
-                   std::to_string(w.list.recaHybrids.size()) + "|" + w.list.sHybridsFile;
+            return Joined(w.Trace()) + (w.list.HybridChanges() ? "set|" : "clear|") +
+                   std::to_string(w.list.Hybrids().size()) + "|" + w.list.HybridsFile();
         });
         if (report.rfind("skip", 0) == 0)
             GTEST_SKIP() << report;
@@ -638,7 +654,7 @@ TEST(FileCommandsTest, ImportUnderAMemoryLimitNeedsNoSecondDecoding)
             if (!test::LimitAddressSpace(Headroom))
                 return std::string("skip: no address-space limit");
             w.commands.ImportCsvFile(w.Path("big.csv"));
-            return Joined(w.Trace()) + std::to_string(w.list.recaHybrids.size()) + "|" + w.list.sHybridsFile;
+            return Joined(w.Trace()) + std::to_string(w.list.Hybrids().size()) + "|" + w.list.HybridsFile();
         });
         if (report.rfind("skip", 0) == 0)
             GTEST_SKIP() << report;
@@ -725,8 +741,8 @@ TEST(FileCommandsTest, PathsThatAreNotRegularFilesAreRefusedAndLeftAsTheyWere)
         const std::string report = test::RunInChild(
             [&] {
                 row.run(w);
-                return Joined(w.Trace()) + (w.list.fHybridChanges ? "set|" : "clear|") +
-                       std::to_string(w.list.recaHybrids.size());
+                return Joined(w.Trace()) + (w.list.HybridChanges() ? "set|" : "clear|") +
+                       std::to_string(w.list.Hybrids().size());
             },
             10);
         EXPECT_EQ(report, Joined(row.trace) + "set|" + (row.listEmptied ? "0" : "1"));
@@ -736,7 +752,7 @@ TEST(FileCommandsTest, PathsThatAreNotRegularFilesAreRefusedAndLeftAsTheyWere)
     // A link to a regular file is the file the user chose: the save goes through to it.
     TWorld linked;
     MakeNode(linked, "link.hybrids", TNode::LinkToFile);
-    linked.list.recaHybrids = {};
+    linked.Fill({});
     linked.Choose("link.hybrids");
     linked.commands.btnSaveAsClick();
     EXPECT_THAT(linked.Trace(), ElementsAre("F:Save"));
@@ -749,7 +765,7 @@ TEST(FileCommandsTest, ASaveBeyondTheFileSizeLimitIsReportedAndKeepsTheOldFile)
     TWorld w;
     w.Write("old.hybrids", FerriteFile);
     w.StartEdited();
-    w.list.recaHybrids = THybridDataArray(100, Ferrite);
+    w.Fill(THybridDataArray(100, Ferrite));
     const std::string report = test::RunInChild([&] {
         // As the program does at start-up; without it the write ends the child by SIGXFSZ.
         IgnoreFileSizeLimitSignal();
@@ -757,7 +773,7 @@ TEST(FileCommandsTest, ASaveBeyondTheFileSizeLimitIsReportedAndKeepsTheOldFile)
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
             return std::string("skip: no file-size limit");
         w.commands.btnSaveClick();
-        return Joined(w.Trace()) + (w.list.fHybridChanges ? "set" : "clear");
+        return Joined(w.Trace()) + (w.list.HybridChanges() ? "set" : "clear");
     });
     if (report.rfind("skip", 0) == 0)
         GTEST_SKIP() << report;

@@ -101,14 +101,13 @@ TEST_F(FileDropTest, OnlyOneExistingLocalFileCounts)
 TEST_F(FileDropTest, AHybridsFileOpensAsInLoadOnTheWindowAndOnTheGrid)
 {
     for (QWidget *target : {static_cast<QWidget *>(&window), window.grid()->viewport()}) {
-        window.document().recaHybrids.clear();
-        window.RefreshHybridGrid();
+        window.document().HybridsLoaded({});
         const QString file = Write("list.hybrids", FerriteFile);
         ASSERT_TRUE(Drop(target, *UriList({QUrl::fromLocalFile(file)}))) << target->objectName().toStdString();
-        ASSERT_EQ(window.document().recaHybrids.size(), 1u);
-        EXPECT_EQ(window.document().recaHybrids[0], Ferrite);
-        EXPECT_EQ(window.document().sHybridsFile, file.toStdString());
-        EXPECT_FALSE(window.document().fHybridChanges);
+        ASSERT_EQ(window.document().Hybrids().size(), 1u);
+        EXPECT_EQ(window.document().Hybrids()[0], Ferrite);
+        EXPECT_EQ(window.document().HybridsFile(), file.toStdString());
+        EXPECT_FALSE(window.document().HybridChanges());
         EXPECT_EQ(window.grid()->model()->rowCount(), 1);
         EXPECT_EQ(FilePanel(), "list.hybrids");
         EXPECT_TRUE(prompts.asked.empty()) << "nothing unsaved, nothing asked";
@@ -118,8 +117,8 @@ TEST_F(FileDropTest, AHybridsFileOpensAsInLoadOnTheWindowAndOnTheGrid)
 TEST_F(FileDropTest, UnsavedChangesAreAskedAboutFirst)
 {
     const QString csv = Write("azurite.csv", AzuriteCsv);
-    window.document().recaHybrids = {Ferrite};
-    window.document().sHybridsFile = dir.filePath("old.hybrids").toStdString();
+    window.document().HybridsLoaded({Ferrite});
+    window.document().SetHybridsFile(dir.filePath("old.hybrids").toStdString());
     window.document().SetHybridChanges(true);
 
     prompts.answers = {Answer::Cancel};
@@ -127,15 +126,15 @@ TEST_F(FileDropTest, UnsavedChangesAreAskedAboutFirst)
     ASSERT_EQ(prompts.asked.size(), 1u);
     EXPECT_EQ(prompts.asked[0].kind, TRecordedPrompt::Kind::Question);
     EXPECT_EQ(prompts.asked[0].caption, "Save current changes");
-    EXPECT_EQ(window.document().recaHybrids, THybridDataArray{Ferrite}) << "cancelled: nothing changed";
+    EXPECT_EQ(window.document().Hybrids(), THybridDataArray{Ferrite}) << "cancelled: nothing changed";
     EXPECT_EQ(FilePanel(), "old.hybrids *");
 
     prompts.answers = {Answer::No};
     ASSERT_TRUE(Drop(&window, *UriList({QUrl::fromLocalFile(csv)})));
-    ASSERT_EQ(window.document().recaHybrids.size(), 1u);
-    EXPECT_EQ(window.document().recaHybrids[0].HybridID, 0) << "imported as CSV";
-    EXPECT_EQ(window.document().sHybridsFile, "");
-    EXPECT_TRUE(window.document().fHybridChanges) << "an import leaves the flag";
+    ASSERT_EQ(window.document().Hybrids().size(), 1u);
+    EXPECT_EQ(window.document().Hybrids()[0].HybridID, 0) << "imported as CSV";
+    EXPECT_EQ(window.document().HybridsFile(), "");
+    EXPECT_TRUE(window.document().HybridChanges()) << "an import leaves the flag";
     EXPECT_FALSE(QFile::exists(dir.filePath("old.hybrids"))) << "No saves nothing";
 }
 
@@ -147,8 +146,8 @@ TEST_F(FileDropTest, WhatIsNoSingleFileIsRefusedAndChangesNothing)
         EXPECT_FALSE(Drop(&window, *UriList(urls)));
         EXPECT_FALSE(Drop(window.grid()->viewport(), *UriList(urls)));
     }
-    EXPECT_TRUE(window.document().recaHybrids.empty());
-    EXPECT_EQ(window.document().sHybridsFile, "");
+    EXPECT_TRUE(window.document().Hybrids().empty());
+    EXPECT_EQ(window.document().HybridsFile(), "");
     EXPECT_TRUE(prompts.asked.empty());
 }
 
@@ -160,7 +159,7 @@ TEST_F(FileDropTest, TheGridsOwnDropsAreUnchanged)
     EXPECT_FALSE(Drop(window.grid()->viewport(), *row, inGrid)) << "a row back on its grid";
     std::unique_ptr<QMimeData> output(NewHybridMimeData(blended, DragOrigin::BlenderOutput));
     EXPECT_TRUE(Drop(window.grid()->viewport(), *output, inGrid));
-    EXPECT_EQ(window.document().recaHybrids, THybridDataArray{blended});
+    EXPECT_EQ(window.document().Hybrids(), THybridDataArray{blended});
 }
 
 TEST(OpenFileFromOutside, AMissingNameDoesNothingAndARelativeOneIsResolved)
@@ -169,17 +168,18 @@ TEST(OpenFileFromOutside, AMissingNameDoesNothingAndARelativeOneIsResolved)
     ASSERT_TRUE(dir.isValid());
     THybridList list;
     test::TScriptedPrompts prompts;
+    TFileCommands commands(list, prompts);
+    list.HybridsLoaded({Ferrite});
     int refreshes = 0;
-    TFileCommands commands(list, prompts, [&] { ++refreshes; });
-    list.recaHybrids = {Ferrite};
+    list.OnListChanged = [&] { ++refreshes; };
     list.SetHybridChanges(true);
 
     commands.OpenFileFromOutside(dir.filePath("missing.hybrids"));
     commands.OpenFileFromOutside(dir.path());
     commands.OpenFileFromOutside(QString());
     EXPECT_TRUE(prompts.asked.empty()) << "not even the question";
-    EXPECT_EQ(list.recaHybrids, THybridDataArray{Ferrite});
-    EXPECT_EQ(list.sHybridsFile, "");
+    EXPECT_EQ(list.Hybrids(), THybridDataArray{Ferrite});
+    EXPECT_EQ(list.HybridsFile(), "");
     EXPECT_EQ(refreshes, 0);
 
     QFile file(dir.filePath("list.hybrids"));
@@ -191,9 +191,9 @@ TEST(OpenFileFromOutside, AMissingNameDoesNothingAndARelativeOneIsResolved)
     prompts.answers = {Answer::No};
     commands.OpenFileFromOutside("list.hybrids");
     QDir::setCurrent(old);
-    EXPECT_EQ(list.sHybridsFile, dir.filePath("list.hybrids").toStdString());
-    EXPECT_TRUE(list.recaHybrids.empty());
-    EXPECT_FALSE(list.fHybridChanges);
+    EXPECT_EQ(list.HybridsFile(), dir.filePath("list.hybrids").toStdString());
+    EXPECT_TRUE(list.Hybrids().empty());
+    EXPECT_FALSE(list.HybridChanges());
     EXPECT_EQ(refreshes, 1);
 }
 

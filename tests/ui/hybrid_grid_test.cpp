@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         window.resize(560, 420);
-        grid = new THybridGrid(doc, &window);
+        grid = new THybridGrid(shared, &window);
         grid->setGeometry(0, 0, 520, 300);
         other = new QLineEdit(&window);
         other->setGeometry(0, 320, 100, 20);
@@ -45,7 +45,7 @@ protected:
 
     void Load(std::vector<THybridData> hybrids)
     {
-        doc.recaHybrids = std::move(hybrids);
+        ASSERT_TRUE(doc.HybridsLoaded(std::move(hybrids)));
         grid->RefreshHybridGrid();
     }
 
@@ -90,7 +90,8 @@ protected:
     }
     void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(Focused(), key, modifiers); }
 
-    THybridList doc;
+    std::shared_ptr<THybridList> shared = std::make_shared<THybridList>();
+    THybridList &doc = *shared;
     QWidget window;
     THybridGrid *grid = nullptr;
     QLineEdit *other = nullptr;
@@ -114,7 +115,13 @@ TEST_F(HybridGridTest, ColumnsHaveTheirHeadingsWidthsAndFixedSizes)
     EXPECT_EQ(grid->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
     EXPECT_EQ(grid->verticalScrollBar()->sizeHint().width(), 17);
     EXPECT_EQ(grid->palette().color(QPalette::Active, QPalette::Highlight), QColor(0xA6, 0xCA, 0xF0));
+    // The editor is made for each edit.
+    Load({Hybrid(2)});
+    Click(0, ColQty);
+    Press(Qt::Key_F2);
+    ASSERT_TRUE(EditorOpen());
     EXPECT_EQ(Editor()->palette().color(QPalette::Base), QColor(0xC0, 0xDC, 0xC0));
+    EXPECT_EQ(Editor()->font(), grid->font());
 }
 
 TEST_F(HybridGridTest, RowsShowPicturesAlignmentAndTierColours)
@@ -186,8 +193,8 @@ TEST_F(HybridGridTest, AnEditedRowKeepsItsPlaceUntilTheNextRebuild)
     Click(0, ColFirstAspect);
     Type("985");
     Press(Qt::Key_Return);
-    ASSERT_GT(doc.recaHybrids[0].CY, doc.recaHybrids[2].CY);
-    EXPECT_EQ(Shown(0, ColCY), QString::number(doc.recaHybrids[0].CY));
+    ASSERT_GT(doc.Hybrids()[0].CY, doc.Hybrids()[2].CY);
+    EXPECT_EQ(Shown(0, ColCY), QString::number(doc.Hybrids()[0].CY));
     EXPECT_EQ(Tags(), (std::vector<std::size_t>{0, 1, 2}));
 
     grid->RefreshHybridGrid();
@@ -220,22 +227,21 @@ TEST_F(HybridGridTest, AHeadingClickEndsAnOpenEditBeforeSorting)
     ASSERT_TRUE(EditorOpen());
     ClickHeading(ColQty);
     EXPECT_FALSE(EditorOpen());
-    EXPECT_EQ(doc.recaHybrids[0].Quantity, 30);
+    EXPECT_EQ(doc.Hybrids()[0].Quantity, 30);
     EXPECT_EQ(Tags(), (std::vector<std::size_t>{1, 2, 0}));
     EXPECT_EQ(grid->FocusedEntry(), 0u);
     EXPECT_TRUE(grid->hasFocus());
 }
 
-TEST_F(HybridGridTest, AnUnknownKindShowsNoNameAndSortsFirst)
+TEST_F(HybridGridTest, ADamagedEntryNeverReachesTheGrid)
 {
+    Load({Hybrid(0)});
     THybridData damaged = Hybrid(3);
     damaged.HybridID = 42;
-    damaged.Status = 17;
-    Load({Hybrid(0), damaged});
-    EXPECT_EQ(Tags(), (std::vector<std::size_t>{1, 0}));
-    EXPECT_EQ(Shown(0, ColHybrid), "");
-    EXPECT_EQ(Shown(0, ColFirstAspect), QString::number(damaged.Aspects.Con));
-    grid->grab(); // painting it draws no picture and does not fail
+    EXPECT_FALSE(doc.HybridsLoaded({Hybrid(1), damaged}));
+    EXPECT_FALSE(doc.Append(damaged));
+    grid->RefreshHybridGrid();
+    EXPECT_EQ(Column(ColHybrid), std::vector<QString>{"Azurite"});
 }
 
 struct EditCase {
@@ -285,13 +291,13 @@ TEST_P(HybridGridEditTest, EditEndsOnceAndMovesTheCurrentColumn)
     Press(c.end, c.endModifiers);
 
     EXPECT_FALSE(EditorOpen());
-    EXPECT_EQ(ColumnValue(doc.recaHybrids[0], c.column), c.stored);
+    EXPECT_EQ(ColumnValue(doc.Hybrids()[0], c.column), c.stored);
     EXPECT_EQ(Shown(0, c.column), QString::fromLatin1(c.shown));
     EXPECT_EQ(grid->CurrentColumn(), c.columnAfter);
     EXPECT_EQ(grid->FocusedEntry(), 0u);
     const bool accepted = QString::fromLatin1(c.shown) == QString::fromLatin1(c.typed);
     EXPECT_EQ(refreshed.count(), accepted ? 1 : 0); // the edit rule ran once
-    EXPECT_EQ(doc.fHybridChanges, accepted);
+    EXPECT_EQ(doc.HybridChanges(), accepted);
     EXPECT_EQ(grid->hasFocus(), true);
 }
 
@@ -325,7 +331,7 @@ TEST_F(HybridGridTest, ADigitOpensNothingWithoutAnEditableFocusedCell)
             Click(0, c.clickColumn);
         Type("4");
         EXPECT_FALSE(EditorOpen()) << c.name;
-        EXPECT_EQ(doc.fHybridChanges, false) << c.name;
+        EXPECT_EQ(doc.HybridChanges(), false) << c.name;
         EXPECT_EQ(grid->FocusedEntry().has_value(), c.clickColumn >= 0) << c.name;
     }
 }
@@ -346,7 +352,7 @@ TEST_F(HybridGridTest, AClickOpensTheEditorOnlyOnTheCurrentCell)
     Editor()->setText("31");
     Click(1, ColHybrid);
     EXPECT_FALSE(EditorOpen());
-    EXPECT_EQ(doc.recaHybrids[0].Quantity, 31);
+    EXPECT_EQ(doc.Hybrids()[0].Quantity, 31);
     EXPECT_EQ(Shown(0, ColQty), "31");
     EXPECT_EQ(grid->FocusedEntry(), 1u);
     EXPECT_EQ(grid->CurrentColumn(), ColHybrid);
@@ -359,7 +365,7 @@ TEST_F(HybridGridTest, LosingTheFocusEndsTheEdit)
     Type("7");
     other->setFocus();
     EXPECT_FALSE(EditorOpen());
-    EXPECT_EQ(doc.recaHybrids[0].Aspects.Con, 7);
+    EXPECT_EQ(doc.Hybrids()[0].Aspects.Con, 7);
     EXPECT_EQ(grid->CurrentColumn(), ColFirstAspect + 1);
     EXPECT_TRUE(other->hasFocus());
 }
@@ -367,15 +373,15 @@ TEST_F(HybridGridTest, LosingTheFocusEndsTheEdit)
 TEST_F(HybridGridTest, GoingOutOfBoundsChangesTheStatusPictureAtOnce)
 {
     Load({Hybrid(6)});
-    ASSERT_EQ(doc.recaHybrids[0].Status, hsSpawned);
+    ASSERT_EQ(doc.Hybrids()[0].Status, hsSpawned);
     QSignalSpy refreshed(&Model(), &QAbstractItemModel::dataChanged);
     Click(0, ColFirstAspect);
     Type("139");
     Press(Qt::Key_Return);
 
-    EXPECT_EQ(doc.recaHybrids[0].Status, hsSpawnedInvalid);
+    EXPECT_EQ(doc.Hybrids()[0].Status, hsSpawnedInvalid);
     EXPECT_EQ(Model().index(0, ColHybrid).data(THybridGridModel::StatusPictureRole).toInt(), 4);
-    EXPECT_EQ(Shown(0, ColCY), QString::number(doc.recaHybrids[0].CY));
+    EXPECT_EQ(Shown(0, ColCY), QString::number(doc.Hybrids()[0].CY));
     ASSERT_EQ(refreshed.count(), 1);
     EXPECT_EQ(refreshed[0][0].value<QModelIndex>().column(), ColHybrid);
     EXPECT_EQ(refreshed[0][1].value<QModelIndex>().column(), ColumnCount - 1);
@@ -393,7 +399,7 @@ TEST_F(HybridGridTest, RebuildDropsFocusSelectionScrollAndOpenEditButKeepsTheCol
 
     grid->RefreshHybridGrid();
     EXPECT_FALSE(EditorOpen());
-    EXPECT_EQ(doc.recaHybrids[59].Aspects.Den, Hybrid(1).Aspects.Den);
+    EXPECT_EQ(doc.Hybrids()[59].Aspects.Den, Hybrid(1).Aspects.Den);
     EXPECT_FALSE(grid->FocusedEntry());
     EXPECT_FALSE(grid->HasSelectedRow());
     EXPECT_EQ(grid->verticalScrollBar()->value(), 0);
@@ -421,10 +427,10 @@ TEST_F(HybridGridTest, PageKeysEndAnOpenEditInsteadOfMovingTheRowUnderIt)
     Type("700");
     Press(Qt::Key_PageDown);
     EXPECT_FALSE(EditorOpen());
-    EXPECT_EQ(doc.recaHybrids[Model().Tag(0)].Aspects.Con, 700);
+    EXPECT_EQ(doc.Hybrids()[Model().Tag(0)].Aspects.Con, 700);
     EXPECT_GT(CurrentRow(), 0);
     for (int r = 1; r < Model().rowCount(); ++r)
-        EXPECT_EQ(doc.recaHybrids[Model().Tag(r)].Aspects.Con, Hybrid(5).Aspects.Con) << r;
+        EXPECT_EQ(doc.Hybrids()[Model().Tag(r)].Aspects.Con, Hybrid(5).Aspects.Con) << r;
 }
 
 TEST_F(HybridGridTest, TabWalksTheEditableCells)
@@ -488,7 +494,7 @@ TEST_F(HybridGridTest, MovedColumnsKeepTheirIdentity)
     EXPECT_EQ(grid->CurrentColumn(), ColFirstAspect);
     Type("42");
     Press(Qt::Key_Return);
-    EXPECT_EQ(doc.recaHybrids[1].Aspects.Con, 42);
+    EXPECT_EQ(doc.Hybrids()[1].Aspects.Con, 42);
     EXPECT_EQ(grid->CurrentColumn(), ColFirstAspect + 1);
 }
 
@@ -528,7 +534,7 @@ TEST_F(HybridGridTest, DropsOnlyTheBlendersOutputWhenItHoldsAHybrid)
             EXPECT_EQ(dropped[0][0].value<THybridData>(), blended);
         }
     }
-    EXPECT_TRUE(doc.recaHybrids.empty()); // appending is the caller's part
+    EXPECT_TRUE(doc.Hybrids().empty()); // appending is the caller's part
 }
 
 TEST_F(HybridGridTest, ARowDragCarriesACopyOfTheFocusedEntry)

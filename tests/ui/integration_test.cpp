@@ -265,12 +265,12 @@ TEST_F(IntegrationTest, RowsBlendedInTheBlenderComeBackIntoTheList)
     Start();
     AddByMenu(Ferrite);
     AddByMenu(Ferrite);
-    ASSERT_EQ(Doc().recaHybrids, (THybridDataArray{NewHybridData(Ferrite), NewHybridData(Ferrite)}));
+    ASSERT_EQ(Doc().Hybrids(), (THybridDataArray{NewHybridData(Ferrite), NewHybridData(Ferrite)}));
     EXPECT_EQ(FilePanel(), " *");
 
     // A fresh Ferrite with Con 700 scores 77; the row shows it at once.
     TypeInto(0, ColFirstAspect, {"700"});
-    EXPECT_EQ(Doc().recaHybrids[0].CY, 77);
+    EXPECT_EQ(Doc().Hybrids()[0].CY, 77);
     EXPECT_EQ(Shown(0, ColCY), "77");
     EXPECT_EQ(Grid()->CurrentColumn(), ColFirstAspect + 1);
     // From there on: Den .. Res, then the quantities; the last column stays put.
@@ -279,7 +279,7 @@ TEST_F(IntegrationTest, RowsBlendedInTheBlenderComeBackIntoTheList)
     TypeInto(1, ColQty, {"300", "800", "400", "700", "100", "50"});
     const THybridData first = Hybrid(Ferrite, {700, 300, 600, 50, 100}, 100);
     const THybridData second = Hybrid(Ferrite, {800, 400, 700, 100, 50}, 300);
-    ASSERT_EQ(Doc().recaHybrids, (THybridDataArray{first, second}));
+    ASSERT_EQ(Doc().Hybrids(), (THybridDataArray{first, second}));
 
     // Saved, so the drop's mark on the list shows.
     Prompts().fileNames.push_back(dir.filePath("exchange.hybrids"));
@@ -309,13 +309,13 @@ TEST_F(IntegrationTest, RowsBlendedInTheBlenderComeBackIntoTheList)
     EXPECT_EQ(InBlender<QGroupBox>("gbxOutput")->title(), "Ferrite 486");
     EXPECT_EQ(InBlender<QLabel>("QtyLabelOut")->text(), "380");
     EXPECT_EQ(InBlender<TShapeWidget>("shpOutput")->penWidth(), 3);
-    EXPECT_EQ(Doc().recaHybrids.size(), 2u) << "filling the blender leaves the list alone";
+    EXPECT_EQ(Doc().Hybrids().size(), 2u) << "filling the blender leaves the list alone";
     EXPECT_EQ(FilePanel(), "exchange.hybrids");
 
     EXPECT_TRUE(DragOutput(Grid()->viewport()));
-    ASSERT_EQ(Doc().recaHybrids.size(), 3u);
-    EXPECT_EQ(Doc().recaHybrids[2], output);
-    EXPECT_TRUE(Doc().fHybridChanges);
+    ASSERT_EQ(Doc().Hybrids().size(), 3u);
+    EXPECT_EQ(Doc().Hybrids()[2], output);
+    EXPECT_TRUE(Doc().HybridChanges());
     EXPECT_EQ(FilePanel(), "exchange.hybrids *");
     // Rebuilt: a row for the new entry, no focused row left from the drag.
     EXPECT_EQ(Tags(), (std::vector<std::size_t>{0, 1, 2}));
@@ -327,9 +327,9 @@ TEST_F(IntegrationTest, RowsBlendedInTheBlenderComeBackIntoTheList)
     Click(Main("btnSave"));
     ASSERT_EQ(FilePanel(), "exchange.hybrids");
     EXPECT_FALSE(DragRow(0, Grid()->viewport()));
-    EXPECT_EQ(Doc().recaHybrids.size(), 3u);
+    EXPECT_EQ(Doc().Hybrids().size(), 3u);
     EXPECT_EQ(Model().rowCount(), 3);
-    EXPECT_FALSE(Doc().fHybridChanges);
+    EXPECT_FALSE(Doc().HybridChanges());
     EXPECT_EQ(FilePanel(), "exchange.hybrids");
 }
 
@@ -340,7 +340,7 @@ TEST_F(IntegrationTest, FileButtonsSaveLoadExportAndImportThroughTheWindow)
     AddByMenu(Ferrite);
     TypeInto(0, ColFirstAspect, {"700"});
     const THybridData ferrite = Hybrid(Ferrite, {700, 260, 531, 8, 16}, 0);
-    ASSERT_EQ(Doc().recaHybrids, THybridDataArray{ferrite});
+    ASSERT_EQ(Doc().Hybrids(), THybridDataArray{ferrite});
 
     prompts.fileNames.push_back(dir.filePath("list.hybrids"));
     Click(Main("btnSaveAs"));
@@ -348,10 +348,10 @@ TEST_F(IntegrationTest, FileButtonsSaveLoadExportAndImportThroughTheWindow)
         R"({"Hybrids":[{"HybridID":5,"CY":77,"Quantity":0,"Status":0,"Aspects":{"Con":700,"Den":260,"Mal":531,"Rea":8,"Res":16}}]})";
     EXPECT_EQ(FileBytes("list.hybrids"), saved);
     EXPECT_EQ(FilePanel(), "list.hybrids");
-    EXPECT_FALSE(Doc().fHybridChanges);
+    EXPECT_FALSE(Doc().HybridChanges());
 
     TypeInto(0, ColQty, {"25"});
-    EXPECT_EQ(Doc().recaHybrids[0].Quantity, 25);
+    EXPECT_EQ(Doc().Hybrids()[0].Quantity, 25);
     EXPECT_EQ(FilePanel(), "list.hybrids *");
 
     // Load, the question answered No: the file as saved replaces the edited list.
@@ -365,17 +365,17 @@ TEST_F(IntegrationTest, FileButtonsSaveLoadExportAndImportThroughTheWindow)
     EXPECT_EQ(prompts.asked[0].text, "Do you want to save changes to Hybrids?");
     EXPECT_EQ(prompts.asked[1].kind, TRecordedPrompt::Kind::FileDialog);
     EXPECT_EQ(prompts.asked[1].dialog, FileDialogId::Open);
-    EXPECT_EQ(Doc().recaHybrids, THybridDataArray{ferrite});
+    EXPECT_EQ(Doc().Hybrids(), THybridDataArray{ferrite});
     EXPECT_EQ(Shown(0, ColQty), "0");
     EXPECT_EQ(FilePanel(), "list.hybrids");
-    EXPECT_FALSE(Doc().fHybridChanges);
+    EXPECT_FALSE(Doc().HybridChanges());
     EXPECT_EQ(FileBytes("list.hybrids"), saved);
 
     // An Azurite with a quantity joins it; the export writes both in list order.
     AddByMenu(Azurite);
     ASSERT_EQ(Tags(), (std::vector<std::size_t>{1, 0})) << "Azurite sorts first";
     TypeInto(RowOf(1), ColQty, {"40"});
-    ASSERT_EQ(Doc().recaHybrids[1].Quantity, 40);
+    ASSERT_EQ(Doc().Hybrids()[1].Quantity, 40);
     prompts.asked.clear();
     prompts.fileNames.push_back(dir.filePath("list.csv"));
     Click(Main("btnExport"));
@@ -391,10 +391,10 @@ TEST_F(IntegrationTest, FileButtonsSaveLoadExportAndImportThroughTheWindow)
     prompts.answers.push_back(Answer::No);
     prompts.fileNames.push_back(dir.filePath("list.csv"));
     Click(Main("btnLoad"));
-    EXPECT_EQ(Doc().recaHybrids, (THybridDataArray{ferrite, NewHybridData(Azurite)}));
+    EXPECT_EQ(Doc().Hybrids(), (THybridDataArray{ferrite, NewHybridData(Azurite)}));
     EXPECT_EQ(Model().rowCount(), 2);
-    EXPECT_EQ(Doc().sHybridsFile, "");
-    EXPECT_TRUE(Doc().fHybridChanges);
+    EXPECT_EQ(Doc().HybridsFile(), "");
+    EXPECT_TRUE(Doc().HybridChanges());
     EXPECT_EQ(FilePanel(), "list.hybrids *");
     prompts.asked.clear();
     Click(Main("btnSave"));
@@ -434,7 +434,7 @@ TEST_P(ClosingTest, ExitAsksFirstAndTheEndWritesBothPlacementsBlenderFirst)
     EXPECT_EQ(Prompts().asked[0].text, "Do you want to save changes to Hybrids?");
     EXPECT_TRUE(Window().isVisible());
     EXPECT_TRUE(Blender().isVisible());
-    EXPECT_EQ(Doc().recaHybrids.size(), 1u);
+    EXPECT_EQ(Doc().Hybrids().size(), 1u);
     EXPECT_FALSE(run->settings.Store().Modified()) << "nothing stored while both stay";
 
     if (closeBlenderFirst) {

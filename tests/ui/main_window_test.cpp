@@ -68,8 +68,8 @@ TEST_F(MainWindowTest, StartsEmptyWithItsCaptionSizeAndPanels)
     EXPECT_EQ(Find<QLabel>("stbMainVersion")->text(), "v1.00");
     EXPECT_EQ(Find<QLabel>("stbMainVersion")->width(), 40);
     EXPECT_EQ(FilePanel(), "");
-    EXPECT_FALSE(window.document().fHybridChanges);
-    EXPECT_TRUE(window.document().recaHybrids.empty());
+    EXPECT_FALSE(window.document().HybridChanges());
+    EXPECT_TRUE(window.document().Hybrids().empty());
     EXPECT_EQ(GridRows(), 0);
     EXPECT_FALSE(Find<QToolButton>("cmdImport")->isEnabled());
     EXPECT_EQ(prompts.initialFolder, QCoreApplication::applicationDirPath() + '/');
@@ -182,7 +182,7 @@ TEST_F(MainWindowTest, AddButtonDropsTheMenuDownPressedAndAddsNothing)
     EXPECT_TRUE(pressed);
     EXPECT_FALSE(add->isDown());
     EXPECT_EQ(menuAt.x(), add->mapToGlobal(QPoint(0, 0)).x());
-    EXPECT_TRUE(window.document().recaHybrids.empty());
+    EXPECT_TRUE(window.document().Hybrids().empty());
     EXPECT_EQ(FilePanel(), "");
 }
 
@@ -190,8 +190,8 @@ TEST_F(MainWindowTest, ChoosingFerriteAppendsOneAndMarksTheList)
 {
     KindItem(5)->trigger();
 
-    ASSERT_EQ(window.document().recaHybrids.size(), 1u);
-    EXPECT_EQ(window.document().recaHybrids[0], NewHybridData(5));
+    ASSERT_EQ(window.document().Hybrids().size(), 1u);
+    EXPECT_EQ(window.document().Hybrids()[0], NewHybridData(5));
     EXPECT_EQ(GridRows(), 1);
     EXPECT_EQ(FilePanel(), " *");
 }
@@ -201,7 +201,7 @@ TEST_F(MainWindowTest, RemoveWithNoSelectedRowOnlyShowsTheMessage)
     KindItem(0)->trigger();
     KindItem(8)->trigger();
     window.document().SetHybridChanges(false);
-    const THybridDataArray before = window.document().recaHybrids;
+    const THybridDataArray before = window.document().Hybrids();
 
     QTest::mouseClick(Find<QToolButton>("btnRemove"), Qt::LeftButton);
 
@@ -210,8 +210,8 @@ TEST_F(MainWindowTest, RemoveWithNoSelectedRowOnlyShowsTheMessage)
     EXPECT_EQ(prompts.asked[0].text, "Please select at least one Hybrid to remove");
     EXPECT_EQ(prompts.asked[0].caption, "Quorrin Hybrids");
     EXPECT_EQ(prompts.asked[0].icon, MessageIcon::None);
-    EXPECT_EQ(window.document().recaHybrids, before);
-    EXPECT_FALSE(window.document().fHybridChanges);
+    EXPECT_EQ(window.document().Hybrids(), before);
+    EXPECT_FALSE(window.document().HybridChanges());
     EXPECT_EQ(FilePanel(), "");
 }
 
@@ -226,7 +226,7 @@ TEST_F(MainWindowTest, RemoveTakesTheSelectedRowsEntry)
     QTest::mouseClick(Find<QToolButton>("btnRemove"), Qt::LeftButton);
 
     EXPECT_TRUE(prompts.asked.empty());
-    const THybridDataArray &list = window.document().recaHybrids;
+    const THybridDataArray &list = window.document().Hybrids();
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].HybridID, 0);
     EXPECT_EQ(list[1].HybridID, 8);
@@ -238,8 +238,8 @@ TEST_F(MainWindowTest, RemoveTakesTheSelectedRowsEntry)
 TEST_F(MainWindowTest, ClearOnAnEmptyListStillMarksIt)
 {
     QTest::mouseClick(Find<QToolButton>("btnClear"), Qt::LeftButton);
-    EXPECT_TRUE(window.document().recaHybrids.empty());
-    EXPECT_TRUE(window.document().fHybridChanges);
+    EXPECT_TRUE(window.document().Hybrids().empty());
+    EXPECT_TRUE(window.document().HybridChanges());
     EXPECT_EQ(FilePanel(), " *");
 }
 
@@ -264,19 +264,19 @@ TEST_F(MainWindowTest, SourceMenuSetsTheFocusedRowsSource)
     KindItem(5)->trigger();
     window.document().SetHybridChanges(false);
     blended->trigger(); // no focused row: nothing
-    EXPECT_EQ(window.document().recaHybrids[0].Status, hsSpawned);
-    EXPECT_FALSE(window.document().fHybridChanges);
+    EXPECT_EQ(window.document().Hybrids()[0].Status, hsSpawned);
+    EXPECT_FALSE(window.document().HybridChanges());
 
     SelectRow(0);
     blended->trigger();
-    EXPECT_EQ(window.document().recaHybrids[0].Status, hsBlended);
+    EXPECT_EQ(window.document().Hybrids()[0].Status, hsBlended);
     EXPECT_EQ(FilePanel(), " *");
     EXPECT_FALSE(window.grid()->HasSelectedRow());
 }
 
 TEST_F(MainWindowTest, FilePanelFollowsTheDocument)
 {
-    window.document().sHybridsFile = "/data/mine.hybrids";
+    window.document().SetHybridsFile("/data/mine.hybrids");
     window.document().SetHybridChanges(true);
     EXPECT_EQ(FilePanel(), "mine.hybrids *");
     window.document().SetHybridChanges(false);
@@ -343,7 +343,7 @@ TEST_F(MainWindowTest, AnEditStillOpenCountsBeforeAButtonsCommand)
         ASSERT_TRUE(grid->IsEditing()) << c.button;
 
         QTest::mouseClick(Find<QToolButton>(c.button), Qt::LeftButton);
-        EXPECT_EQ(window.document().recaHybrids[0].Aspects.Con, 7) << c.button;
+        EXPECT_EQ(window.document().Hybrids()[0].Aspects.Con, 7) << c.button;
         ASSERT_FALSE(prompts.asked.empty()) << c.button;
         EXPECT_EQ(prompts.asked.front().kind, TRecordedPrompt::Kind::Question) << c.button;
         EXPECT_EQ(prompts.asked.front().caption, QLatin1String(c.caption)) << c.button;
@@ -358,10 +358,54 @@ TEST_F(MainWindowTest, GridDragsAndBlenderDropsReachTheWindow)
     EXPECT_EQ(window.recDragHybrid, blended);
 
     emit window.grid()->blendedHybridDropped(blended);
-    ASSERT_EQ(window.document().recaHybrids.size(), 1u);
-    EXPECT_EQ(window.document().recaHybrids[0], blended);
+    ASSERT_EQ(window.document().Hybrids().size(), 1u);
+    EXPECT_EQ(window.document().Hybrids()[0], blended);
     EXPECT_EQ(GridRows(), 1);
     EXPECT_EQ(FilePanel(), " *");
+}
+
+} // namespace
+} // namespace qrn
+
+namespace qrn {
+namespace {
+
+// The window listens to its document: a change made through the document alone shows in the
+// grid (a rebuild) or in its one row (a value change), with nobody rebuilding by hand.
+TEST_F(MainWindowTest, TheGridFollowsTheDocumentsAnnouncements)
+{
+    window.document().Add(5);
+    window.document().Add(0);
+    ASSERT_EQ(GridRows(), 2);
+    EXPECT_EQ(window.grid()->model()->index(0, ColHybrid).data().toString(), "Azurite");
+
+    THybridData ferrite = window.document()[0];
+    ferrite.Quantity = 42;
+    ferrite.Status = hsBlended;
+    ASSERT_TRUE(window.document().SetEntry(0, ferrite));
+    EXPECT_EQ(window.grid()->model()->index(1, ColQty).data().toString(), "42");
+    EXPECT_EQ(window.grid()->model()->index(1, ColHybrid).data(THybridGridModel::StatusPictureRole).toInt(), 3);
+
+    window.document().Clear();
+    EXPECT_EQ(GridRows(), 0);
+}
+
+// Torn down with an edit still open, the editor's focus loss ends the edit into a document
+// that is still there, and reports to no window (the sanitizer build catches a slip here).
+TEST(MainWindowTeardownTest, DestroyingTheWindowWithAnEditOpen)
+{
+    test::TScriptedPrompts prompts;
+    auto *window = new TfrmQRNMain(prompts);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->activateWindow();
+    window->document().Add(5);
+    THybridGrid *grid = window->grid();
+    const QRect cell = grid->visualRect(grid->model()->index(0, ColFirstAspect));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::keyClicks(grid, QStringLiteral("7"));
+    ASSERT_TRUE(grid->IsEditing());
+    delete window;
 }
 
 } // namespace
