@@ -235,7 +235,7 @@ TEST(HybridList, EachOperationAnnouncesWhatItChanged)
 TEST(HybridList, LoadAndSaveOutcomes)
 {
     THybridList doc;
-    doc.SetHybridsFile("C:\\data\\old.hybrids");
+    doc.SetHybridsFile("/data/old.hybrids");
     ASSERT_TRUE(doc.HybridsLoaded({NewHybridData(5)}));
     EXPECT_EQ(doc.FilePanelText(), "old.hybrids");
     doc.Add(1);
@@ -248,14 +248,14 @@ TEST(HybridList, LoadAndSaveOutcomes)
     EXPECT_EQ(doc.FilePanelText(), "old.hybrids *");
 
     // So does a CSV import, which keeps its entries.
-    doc.SetHybridsFile("C:\\data\\other.hybrids");
+    doc.SetHybridsFile("/data/other.hybrids");
     ASSERT_TRUE(doc.CsvImported({NewHybridData(0)}));
     EXPECT_EQ(doc.Hybrids(), THybridDataArray{NewHybridData(0)});
     EXPECT_EQ(doc.HybridsFile(), "");
     EXPECT_EQ(doc.FilePanelText(), "old.hybrids *");
 
     // A save names its file before writing; a failed one leaves the changes unsaved.
-    doc.SaveStarting("C:\\data\\new.hybrids");
+    doc.SaveStarting("/data/new.hybrids");
     EXPECT_EQ(doc.FilePanelText(), "new.hybrids");
     doc.SaveFinished(false);
     EXPECT_TRUE(doc.HybridChanges());
@@ -263,7 +263,7 @@ TEST(HybridList, LoadAndSaveOutcomes)
     doc.SaveStarting(std::nullopt);
     doc.SaveFinished(true);
     EXPECT_FALSE(doc.HybridChanges());
-    EXPECT_EQ(doc.HybridsFile(), "C:\\data\\new.hybrids");
+    EXPECT_EQ(doc.HybridsFile(), "/data/new.hybrids");
 }
 
 TEST(HybridList, TakenEntriesGoBackWithoutACopy)
