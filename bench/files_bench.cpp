@@ -5,16 +5,18 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <simdjson.h>
+
 
 #include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "files/csv_file.h"
@@ -65,23 +67,43 @@ QString SampleFile(std::size_t n, bool csv)
     return path;
 }
 
-std::string ReadPlain(const QString &path)
+// The file's bytes in a newly allocated buffer of its size, left uninitialised: every reader
+// must at least bring each byte of the file into its memory once.
+struct TPlainBytes {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+};
+
+TPlainBytes ReadPlain(const QString &path)
 {
-    std::string bytes;
+    TPlainBytes bytes;
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    const off_t size = ::lseek(fd, 0, SEEK_END);
-    bytes.resize(std::size_t(size));
-    (void)!::pread(fd, bytes.data(), bytes.size(), 0);
+    struct stat st;
+    ::fstat(fd, &st);
+    bytes.size = std::size_t(st.st_size);
+    bytes.data.reset(new char[bytes.size]);
+    for (std::size_t done = 0; done < bytes.size;) {
+        const ssize_t got = ::read(fd, bytes.data.get() + done, bytes.size - done);
+        if (got <= 0)
+            break;
+        done += std::size_t(got);
+    }
     ::close(fd);
     return bytes;
 }
 
-// One write into a temporary file beside the target, fdatasync, rename: an atomic save's least.
-void WritePlain(const std::string &path, const std::string &bytes)
+// Already formatted bytes written into a temporary file beside the target, made durable with
+// fdatasync and put in place by rename: what any save that survives a crash has to do.
+void WritePlain(const std::string &path, const QByteArray &bytes)
 {
     const std::string temp = path + ".tmp";
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    (void)!::write(fd, bytes.data(), bytes.size());
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t put = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
+        if (put <= 0)
+            break;
+        done += put;
+    }
     ::fdatasync(fd);
     ::close(fd);
     std::rename(temp.c_str(), path.c_str());
@@ -102,31 +124,33 @@ void BM_LoadHybridsFile(benchmark::State &state)
 {
     const QString path = SampleFile(std::size_t(state.range(0)), false);
     double peakOverFile = 0;
+    long before = 0, peak = 0;
     for (auto _ : state) {
         // Peak resident memory over the load, from a reset high-water mark.
         std::ofstream("/proc/self/clear_refs") << "5";
-        const long before = StatusKiB("VmRSS:");
+        before = StatusKiB("VmHWM:");
         THybridList document;
-        const TReadResult read = ReadWholeFile(path);
-        auto list = ReadHybridsText(std::string_view(read.bytes->constData(), std::size_t(read.bytes->size())));
+        auto list = ReadHybridsFile(path);
         document.HybridsLoaded(std::move(*list));
         benchmark::DoNotOptimize(document.Hybrids().data());
-        peakOverFile = std::max(peakOverFile, double(StatusKiB("VmHWM:") - before) * 1024 / double(FileBytes(path)));
+        peak = StatusKiB("VmHWM:");
+        peakOverFile = std::max(peakOverFile, double(peak - before) * 1024 / double(FileBytes(path)));
     }
     state.counters["peak_mem_per_file_byte"] = peakOverFile;
+    state.counters["VmHWM_before_MiB"] = double(before) / 1024;
+    state.counters["VmHWM_after_MiB"] = double(peak) / 1024;
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(FileBytes(path)));
 }
 
+// Reading the file's bytes once is the least any load must do.
 void BM_LoadHybridsFile_Floor(benchmark::State &state)
 {
     const QString path = SampleFile(std::size_t(state.range(0)), false);
-    const std::string bytes = ReadPlain(path);
     for (auto _ : state) {
-        simdjson::dom::parser parser;
-        simdjson::dom::element root;
-        benchmark::DoNotOptimize(parser.parse(bytes).get(root));
+        const TPlainBytes bytes = ReadPlain(path);
+        benchmark::DoNotOptimize(bytes.data.get());
     }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes.size()));
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(FileBytes(path)));
 }
 
 void BM_SaveHybridsFile(benchmark::State &state)
@@ -137,46 +161,13 @@ void BM_SaveHybridsFile(benchmark::State &state)
         benchmark::DoNotOptimize(SaveFileAtomically(path, WriteHybridsText(list)));
 }
 
-void AppendInt(std::string &out, std::int32_t value)
-{
-    char digits[11];
-    out.append(digits, std::to_chars(digits, digits + 11, value).ptr);
-}
-
+// The same bytes, formatted before the clock starts: writing them durably is the least a save does.
 void BM_SaveHybridsFile_Floor(benchmark::State &state)
 {
-    const THybridDataArray &list = SampleList(std::size_t(state.range(0)));
+    const QByteArray bytes = WriteHybridsText(SampleList(std::size_t(state.range(0))));
     const std::string path = BenchDir().filePath("floor.hybrids").toStdString();
-    for (auto _ : state) {
-        std::string text;
-        text.reserve(list.size() * 200 + 16);
-        text += "{\"Hybrids\":[";
-        for (const THybridData &h : list) {
-            text += "{\"HybridID\":";
-            AppendInt(text, h.HybridID);
-            text += ",\"CY\":";
-            AppendInt(text, h.CY);
-            text += ",\"Quantity\":";
-            AppendInt(text, h.Quantity);
-            text += ",\"Status\":";
-            AppendInt(text, h.Status);
-            text += ",\"Aspects\":{\"Con\":";
-            AppendInt(text, h.Aspects.Con);
-            text += ",\"Den\":";
-            AppendInt(text, h.Aspects.Den);
-            text += ",\"Mal\":";
-            AppendInt(text, h.Aspects.Mal);
-            text += ",\"Rea\":";
-            AppendInt(text, h.Aspects.Rea);
-            text += ",\"Res\":";
-            AppendInt(text, h.Aspects.Res);
-            text += "}},";
-        }
-        if (!list.empty())
-            text.pop_back();
-        text += "]}";
-        WritePlain(path, text);
-    }
+    for (auto _ : state)
+        WritePlain(path, bytes);
 }
 
 void BM_ExportCsv(benchmark::State &state)
@@ -187,24 +178,13 @@ void BM_ExportCsv(benchmark::State &state)
         benchmark::DoNotOptimize(SaveFileAtomically(path, WriteCsvText(list)));
 }
 
+// The same for the CSV bytes.
 void BM_ExportCsv_Floor(benchmark::State &state)
 {
-    const THybridDataArray &list = SampleList(std::size_t(state.range(0)));
+    const QByteArray bytes = WriteCsvText(SampleList(std::size_t(state.range(0))));
     const std::string path = BenchDir().filePath("floor.csv").toStdString();
-    for (auto _ : state) {
-        std::string text;
-        text.reserve(list.size() * 80 + 32);
-        text += "Hybrid,CY,Con,Den,Mal,Rea,Res\r\n";
-        for (const THybridData &h : list) {
-            text += HybridNames[h.HybridID];
-            for (const std::int32_t v : {h.CY, h.Aspects.Con, h.Aspects.Den, h.Aspects.Mal, h.Aspects.Rea, h.Aspects.Res}) {
-                text += ',';
-                AppendInt(text, v);
-            }
-            text += "\r\n";
-        }
-        WritePlain(path, text);
-    }
+    for (auto _ : state)
+        WritePlain(path, bytes);
 }
 
 void BM_ImportCsv(benchmark::State &state)
@@ -217,14 +197,17 @@ void BM_ImportCsv(benchmark::State &state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(FileBytes(path)));
 }
 
-// The plain export form only: seven comma-separated fields, the kind by its exact name.
+// What any import of these bytes must do: read them, cut lines and fields, find the kind, turn
+// the five aspects into numbers and compute CY, into a vector with room made up front. Only the
+// plain export form is understood: seven comma-separated fields, nothing quoted, no blanks.
 void BM_ImportCsv_Floor(benchmark::State &state)
 {
     const QString path = SampleFile(std::size_t(state.range(0)), true);
     for (auto _ : state) {
-        const std::string bytes = ReadPlain(path);
+        const TPlainBytes bytes = ReadPlain(path);
         THybridDataArray list;
-        const char *p = bytes.data(), *end = p + bytes.size();
+        list.reserve(bytes.size / 24);
+        const char *p = bytes.data.get(), *end = p + bytes.size;
         while (p < end) {
             const char *eol = static_cast<const char *>(std::memchr(p, '\n', std::size_t(end - p)));
             if (!eol)
@@ -242,6 +225,7 @@ void BM_ImportCsv_Floor(benchmark::State &state)
                         ++q;
                 }
                 h.Aspects = {fields[1], fields[2], fields[3], fields[4], fields[5]};
+                h.CY = ComputeCY(h);
                 list.push_back(h);
             }
             p = eol + 1;

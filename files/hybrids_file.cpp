@@ -6,8 +6,21 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <atomic>
+#include <bit>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <thread>
+
+#include <QFile>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define QRN_SSE2 1
+#endif
 
 namespace qrn {
 
@@ -184,12 +197,35 @@ namespace {
 // (several times the size of its text) never exists whole. Splitting is sound for any bytes:
 // the outer document with its list arrays emptied, and each piece of a list as an array of its
 // own, are all valid exactly when the whole text is, and each keeps the nesting limit.
+// The text itself streams through a window that only grows for a piece larger than it.
 constexpr std::size_t DefaultEntriesPerChunk = 512;
+constexpr std::size_t DefaultWindowBytes = std::size_t(4) << 20;
+// Zero bytes after the window's data, so that a 64-byte block may run past its end.
+constexpr std::size_t WindowPadding = 64;
+// The shortest entry this program writes; sizes the list up front from the size of the text.
+constexpr std::size_t ShortestWrittenEntry = 95;
 
-// A list array's interior inside the text, with the commas at which it is cut into chunks.
-struct TCarvedList {
-    std::size_t begin = 0, end = 0;
-    std::vector<std::size_t> cuts;
+// Whether a list's entries can be the document's: its member name decides, unless an escaped
+// name before it might spell "Hybrids" too; then the outer document decides at the end.
+enum class TListRole : unsigned char { NotHybrids, Hybrids, Maybe };
+
+struct TListState {
+    TListRole role = TListRole::NotHybrids;
+    bool hasCuts = false;
+    bool entriesOk = true;
+    THybridDataArray records;
+};
+
+// A piece of one list, as it lies in the window.
+struct TChunkJob {
+    const char *begin = nullptr;
+    std::size_t size = 0;
+    TListState *list = nullptr;
+    std::size_t offset = 0, expected = 0;
+    bool mustHoldEntries = false; // an empty piece is a list's interior only when it is the whole of it
+    // Results.
+    bool valid = false, entriesOk = false;
+    std::size_t count = 0;
 };
 
 enum : unsigned char { bOther, bQuote, bBackslash, bOpen, bClose, bComma, bColon, bBlank };
@@ -206,71 +242,231 @@ constexpr std::array<unsigned char, 256> ByteClasses = [] {
     return t;
 }();
 
-// Finds every array that is a member value of the root, with its cuts. False when the brackets
-// cannot balance, which no valid text allows.
-bool CarveLists(std::string_view text, std::size_t entriesPerChunk, std::vector<TCarvedList> &lists)
+// 64-bit masks of one 64-byte block: bit i for byte i.
+struct TBlockMasks {
+    std::uint64_t quote = 0, backslash = 0, open = 0, close = 0, comma = 0;
+};
+
+TBlockMasks MaskBlock(const char *p)
 {
-    std::size_t depth = 0, commas = 0;
-    bool inString = false, valueNext = false, inList = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned char cls = ByteClasses[static_cast<unsigned char>(text[i])];
-        if (inString) {
-            if (cls == bBackslash)
-                ++i;
-            else if (cls == bQuote)
-                inString = false;
-            continue;
+    TBlockMasks m;
+#ifdef QRN_SSE2
+    const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), comma = _mm_set1_epi8(','),
+                  lower = _mm_set1_epi8(0x20), open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}');
+    for (int i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * i));
+        // '[' and ']' differ from '{' and '}' only in the 0x20 bit.
+        const __m128i folded = _mm_or_si128(v, lower);
+        const auto bits = [&](__m128i eq) {
+            return std::uint64_t(std::uint16_t(_mm_movemask_epi8(eq))) << (16 * i);
+        };
+        m.quote |= bits(_mm_cmpeq_epi8(v, quote));
+        m.backslash |= bits(_mm_cmpeq_epi8(v, backslash));
+        m.comma |= bits(_mm_cmpeq_epi8(v, comma));
+        m.open |= bits(_mm_cmpeq_epi8(folded, open));
+        m.close |= bits(_mm_cmpeq_epi8(folded, close));
+    }
+#else
+    for (int i = 0; i < 64; ++i) {
+        const std::uint64_t bit = std::uint64_t(1) << i;
+        switch (p[i]) {
+        case '"': m.quote |= bit; break;
+        case '\\': m.backslash |= bit; break;
+        case ',': m.comma |= bit; break;
+        case '[': case '{': m.open |= bit; break;
+        case ']': case '}': m.close |= bit; break;
+        default: break;
+        }
+    }
+#endif
+    return m;
+}
+
+// Bit i set when an odd number of the bits 0..i of x are set: the inside of each quoted string.
+constexpr std::uint64_t PrefixXor(std::uint64_t x)
+{
+    x ^= x << 1;
+    x ^= x << 2;
+    x ^= x << 4;
+    x ^= x << 8;
+    x ^= x << 16;
+    x ^= x << 32;
+    return x;
+}
+
+constexpr std::uint64_t BitsFrom(unsigned from) { return from >= 64 ? 0 : ~std::uint64_t(0) << from; }
+
+// Finds every array that is a member value of the root and cuts it into pieces at every
+// entriesPerChunk-th of its own commas; reports them through the sink as the bytes stream by.
+// Inside a list, blocks without a backslash are read 64 bytes at a time.
+template <class Sink>
+class TCarver {
+public:
+    TCarver(std::size_t entriesPerChunk, Sink &sink) : m_perChunk(entriesPerChunk), m_sink(sink) {}
+
+    // Reads text[from, to); text holds WindowPadding readable bytes past to. False when the
+    // brackets cannot balance, which no valid text allows.
+    bool Scan(const char *text, std::size_t from, std::size_t to)
+    {
+        std::size_t i = from;
+        while (i < to) {
+            if (m_inList && m_depth >= 2 && !m_escapeNext) {
+                const TBlockMasks m = MaskBlock(text + i);
+                if (m.backslash == 0) {
+                    i = ListBlock(m, i, std::min<std::size_t>(64, to - i));
+                    continue;
+                }
+            }
+            const std::size_t blockEnd = std::min(to, i + 64);
+            for (; i < blockEnd; ++i)
+                if (!Byte(text, i))
+                    return false;
+        }
+        return true;
+    }
+    bool InList() const { return m_inList; }
+
+private:
+    // A block inside a list; returns where scanning goes on (after the list's end, if there).
+    std::size_t ListBlock(const TBlockMasks &m, std::size_t at, std::size_t length)
+    {
+        const std::uint64_t inString = PrefixXor(m.quote) ^ (m_inString ? ~std::uint64_t(0) : 0);
+        const std::uint64_t open = m.open & ~inString, comma = m.comma & ~inString;
+        std::uint64_t brackets = (m.open | m.close) & ~inString;
+        unsigned segment = 0;
+        for (;;) {
+            const unsigned next = brackets ? unsigned(std::countr_zero(brackets)) : 64;
+            if (m_depth == 2) {
+                std::uint64_t commas = comma & BitsFrom(segment) & ~BitsFrom(next);
+                for (; commas; commas &= commas - 1)
+                    if (++m_commas % m_perChunk == 0)
+                        m_sink.Cut(at + unsigned(std::countr_zero(commas)));
+            }
+            if (next == 64)
+                break;
+            if (open & (std::uint64_t(1) << next)) {
+                ++m_depth;
+            } else if (--m_depth == 1) {
+                m_sink.ListEnd(at + next, m_commas % m_perChunk);
+                m_inList = m_inString = m_valueNext = false;
+                return at + next + 1;
+            }
+            brackets &= brackets - 1;
+            segment = next + 1;
+        }
+        m_inString = (inString >> 63) != 0;
+        return at + length;
+    }
+
+    bool Byte(const char *text, std::size_t i)
+    {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const unsigned char cls = ByteClasses[c];
+        if (m_inString) {
+            if (m_escapeNext) {
+                m_escapeNext = false;
+                KeyByte(c, true);
+            } else if (cls == bBackslash) {
+                m_escapeNext = true;
+                KeyByte(c, true);
+            } else if (cls == bQuote) {
+                m_inString = false;
+                if (m_inKey)
+                    EndKey();
+            } else {
+                KeyByte(c, false);
+            }
+            return true;
         }
         switch (cls) {
         case bQuote:
-            inString = true;
-            valueNext = false;
+            m_inString = true;
+            if (m_depth == 1 && m_keyNext) {
+                m_inKey = true;
+                m_keyLength = 0;
+                m_keyPlain = m_keyMatches = true;
+            }
+            m_keyNext = m_valueNext = false;
             break;
         case bOpen:
-            if (depth == 1 && valueNext && text[i] == '[') {
-                lists.push_back({i + 1, 0, {}});
-                inList = true;
-                commas = 0;
+            if (m_depth == 1 && m_valueNext && c == '[') {
+                m_inList = true;
+                m_commas = 0;
+                m_sink.ListBegin(i, m_nextRole);
             }
-            valueNext = false;
-            ++depth;
+            m_valueNext = false;
+            m_keyNext = m_depth == 0;
+            ++m_depth;
             break;
         case bClose:
-            if (depth == 0)
+            if (m_depth == 0)
                 return false;
-            if (--depth == 1 && inList) {
-                lists.back().end = i;
-                inList = false;
+            if (--m_depth == 1 && m_inList) {
+                m_sink.ListEnd(i, m_commas % m_perChunk);
+                m_inList = false;
             }
-            valueNext = false;
+            m_valueNext = m_keyNext = false;
             break;
         case bComma:
-            if (inList && depth == 2 && ++commas % entriesPerChunk == 0)
-                lists.back().cuts.push_back(i);
-            valueNext = false;
+            if (m_inList && m_depth == 2 && ++m_commas % m_perChunk == 0)
+                m_sink.Cut(i);
+            m_keyNext = m_depth == 1;
+            m_valueNext = false;
             break;
         case bColon:
-            valueNext = depth == 1;
+            m_valueNext = m_depth == 1;
+            m_keyNext = false;
             break;
         case bBlank:
             break;
         default:
-            valueNext = false;
+            m_valueNext = m_keyNext = false;
         }
+        return true;
     }
-    return !inList;
-}
+
+    // The name of a root member, compared with "Hybrids" as it streams by.
+    void KeyByte(unsigned char c, bool escaped)
+    {
+        if (!m_inKey)
+            return;
+        constexpr std::string_view hybrids = "Hybrids";
+        m_keyPlain = m_keyPlain && !escaped;
+        m_keyMatches = m_keyMatches && m_keyLength < hybrids.size() && hybrids[m_keyLength] == char(c);
+        ++m_keyLength;
+    }
+    void EndKey()
+    {
+        m_inKey = false;
+        const bool isHybrids = m_keyPlain && m_keyMatches && m_keyLength == 7;
+        if (m_hybridsSeen || (m_keyPlain && !isHybrids))
+            m_nextRole = TListRole::NotHybrids; // the first "Hybrids" member counts, and it was earlier
+        else if (isHybrids && !m_escapedSeen)
+            m_nextRole = TListRole::Hybrids;
+        else
+            m_nextRole = TListRole::Maybe;
+        m_hybridsSeen = m_hybridsSeen || isHybrids;
+        m_escapedSeen = m_escapedSeen || !m_keyPlain;
+    }
+
+    const std::size_t m_perChunk;
+    Sink &m_sink;
+    std::size_t m_depth = 0, m_commas = 0, m_keyLength = 0;
+    bool m_inString = false, m_escapeNext = false, m_valueNext = false, m_keyNext = false, m_inList = false;
+    bool m_inKey = false, m_keyPlain = false, m_keyMatches = false, m_hybridsSeen = false, m_escapedSeen = false;
+    TListRole m_nextRole = TListRole::NotHybrids;
+};
 
 class TChunkParser {
 public:
-    TChunkParser()
-    {
-        // One level less than the whole text has: the chunk's array stands for the root object.
-        m_ok = !m_parser.allocate(64 * 1024, DEFAULT_MAX_DEPTH - 1);
-    }
     // Parses "[" + piece + "]"; the blanks are made standard on the copy.
     bool Parse(std::string_view piece, dom::array &out)
     {
+        if (!m_allocated) {
+            // One level less than the whole text has: the chunk's array stands for the root object.
+            m_ok = !m_parser.allocate(64 * 1024, DEFAULT_MAX_DEPTH - 1);
+            m_allocated = true;
+        }
         if (!m_ok)
             return false;
         m_buffer.assign(1, '[');
@@ -287,123 +483,485 @@ public:
 private:
     dom::parser m_parser;
     std::string m_buffer;
-    bool m_ok = false;
+    bool m_allocated = false, m_ok = false;
 };
 
-bool AppendEntries(const dom::array &entries, THybridDataArray *out)
-{
-    for (const dom::element element : entries) {
-        THybridData h;
-        if (!ReadEntry(element, h))
+// The form this program writes, read without a parser: the literal pieces of an entry with a
+// number in each gap. Anything else, down to one byte, is left to the parser.
+struct TWrittenForm {
+    const char *p, *end;
+
+    // A literal of fixed length, so that the comparison compiles to a few loads.
+    template <std::size_t N>
+    bool Literal(const char (&text)[N])
+    {
+        constexpr std::size_t n = N - 1;
+        if (std::size_t(end - p) < n || std::memcmp(p, text, n) != 0)
             return false;
-        if (out)
-            out->push_back(h);
+        p += n;
+        return true;
     }
-    return true;
+    // A JSON integer of at most ten digits, reduced to its low 32 bits.
+    bool Number(std::int32_t &out)
+    {
+        const bool negative = p != end && *p == '-';
+        const char *digits = p + negative;
+        std::uint64_t value = 0;
+        const char *q = digits;
+        for (; q != end && q - digits < 11 && static_cast<unsigned>(*q - '0') < 10; ++q)
+            value = value * 10 + std::uint64_t(*q - '0');
+        const std::ptrdiff_t n = q - digits;
+        if (n == 0 || n > 10 || (n > 1 && *digits == '0'))
+            return false;
+        out = LowBits(negative ? 0 - value : value);
+        p = q;
+        return true;
+    }
+    bool Entry(THybridData &h)
+    {
+        return Literal("{\"HybridID\":") && Number(h.HybridID) && Literal(",\"CY\":") && Number(h.CY) &&
+               Literal(",\"Quantity\":") && Number(h.Quantity) && Literal(",\"Status\":") && Number(h.Status) &&
+               Literal(",\"Aspects\":{\"Con\":") && Number(h.Aspects.Con) && Literal(",\"Den\":") &&
+               Number(h.Aspects.Den) && Literal(",\"Mal\":") && Number(h.Aspects.Mal) && Literal(",\"Rea\":") &&
+               Number(h.Aspects.Rea) && Literal(",\"Res\":") && Number(h.Aspects.Res) && Literal("}}") &&
+               IsKnownKind(h.HybridID) && h.Status >= 0 && h.Status <= 3;
+    }
+};
+
+// Exactly `count` entries in the written form, and nothing else.
+bool ReadWrittenForm(std::string_view piece, THybridData *out, std::size_t count)
+{
+    TWrittenForm form{piece.data(), piece.data() + piece.size()};
+    for (std::size_t i = 0; i < count; ++i)
+        if ((i > 0 && !form.Literal(",")) || !form.Entry(out[i]))
+            return false;
+    return form.p == form.end;
 }
 
-// Validates a carved list chunk by chunk, appending its entries when out is given.
-bool ReadCarvedList(std::string_view text, const TCarvedList &list, TChunkParser &parser, THybridDataArray *out,
-                    bool entriesMatter)
+void RunJob(TChunkJob &job, TChunkParser &parser)
 {
-    std::size_t begin = list.begin;
-    for (std::size_t c = 0; c <= list.cuts.size(); ++c) {
-        const std::size_t end = c < list.cuts.size() ? list.cuts[c] : list.end;
-        dom::array chunk;
-        if (!parser.Parse(text.substr(begin, end - begin), chunk))
-            return false;
-        // An empty piece is a list's empty interior only when it is the whole of it.
-        if (chunk.size() == 0 && !list.cuts.empty())
-            return false;
-        if (entriesMatter && !AppendEntries(chunk, out))
-            return false;
-        begin = end + 1;
+    const std::string_view piece(job.begin, job.size);
+    const bool entriesMatter = job.list->role != TListRole::NotHybrids;
+    if (entriesMatter && job.expected > 0 &&
+        ReadWrittenForm(piece, job.list->records.data() + job.offset, job.expected)) {
+        job.valid = job.entriesOk = true;
+        job.count = job.expected;
+        return;
     }
-    return true;
+    dom::array chunk;
+    job.valid = parser.Parse(piece, chunk) && !(chunk.size() == 0 && job.mustHoldEntries) &&
+                chunk.size() <= job.expected;
+    job.count = job.valid ? chunk.size() : 0;
+    job.entriesOk = job.valid;
+    if (job.valid && entriesMatter) {
+        THybridData *out = job.list->records.data() + job.offset;
+        for (const dom::element element : chunk)
+            if (!ReadEntry(element, *out++)) {
+                job.entriesOk = false;
+                break;
+            }
+    }
 }
 
-} // namespace
+// Runs a batch of pieces on the calling thread and a few helpers, each with its own parser.
+class TChunkWorkers {
+public:
+    explicit TChunkWorkers(unsigned threads) : m_threads(std::max(1u, threads)), m_parsers(m_threads) {}
+    ~TChunkWorkers()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        for (std::thread &t : m_helpers)
+            t.join();
+    }
 
-std::optional<THybridDataArray> ReadHybridsTextInChunks(std::string_view bytes, std::size_t entriesPerChunk)
+    void Run(std::vector<TChunkJob> &jobs)
+    {
+        if (jobs.size() < 2 || m_threads == 1) {
+            for (TChunkJob &job : jobs)
+                SafeRun(job, m_parsers[0]);
+            return;
+        }
+        if (m_helpers.empty())
+            for (unsigned t = 1; t < m_threads; ++t)
+                m_helpers.emplace_back([this, t] { Help(t); });
+        {
+            const std::lock_guard lock(m_mutex);
+            m_jobs = &jobs;
+            m_next = 0;
+            m_done = 0;
+            ++m_batch;
+        }
+        m_wake.notify_all();
+        Work(jobs, m_parsers[0]);
+        std::unique_lock lock(m_mutex);
+        // Helpers that took this batch must be out of it before its jobs change.
+        m_finished.wait(lock, [&] { return m_done == jobs.size() && m_active == 0; });
+        m_jobs = nullptr;
+    }
+
+private:
+    static void SafeRun(TChunkJob &job, TChunkParser &parser)
+    {
+        try {
+            RunJob(job, parser);
+        } catch (const std::bad_alloc &) {
+            job.valid = false; // no memory for the piece: the text is not read at all
+        }
+    }
+    void Work(std::vector<TChunkJob> &jobs, TChunkParser &parser)
+    {
+        std::size_t finished = 0;
+        for (std::size_t j; (j = m_next.fetch_add(1)) < jobs.size(); ++finished)
+            SafeRun(jobs[j], parser);
+        const std::lock_guard lock(m_mutex);
+        m_done += finished;
+    }
+    void Help(unsigned index)
+    {
+        std::uint64_t seen = 0;
+        for (;;) {
+            std::vector<TChunkJob> *jobs = nullptr;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [&] { return m_stop || (m_jobs && m_batch != seen); });
+                if (m_stop)
+                    return;
+                seen = m_batch;
+                jobs = m_jobs;
+                ++m_active;
+            }
+            Work(*jobs, m_parsers[index]);
+            const std::lock_guard lock(m_mutex);
+            --m_active;
+            m_finished.notify_one();
+        }
+    }
+
+    const unsigned m_threads;
+    std::vector<TChunkParser> m_parsers;
+    std::vector<std::thread> m_helpers;
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_finished;
+    std::vector<TChunkJob> *m_jobs = nullptr;
+    std::atomic<std::size_t> m_next{0};
+    std::size_t m_done = 0, m_active = 0;
+    std::uint64_t m_batch = 0;
+    bool m_stop = false;
+};
+
+// The window, the outer document and the lists, fed by the carver.
+class TStreamReader {
+public:
+    explicit TStreamReader(const THybridsReadOptions &options)
+        : m_options(options), m_carver(options.entriesPerChunk, *this), m_workers(options.threads)
+    {
+    }
+
+    std::optional<THybridDataArray> Read(const TReadSome &readSome)
+    {
+        // A window never needs to be larger than the text it holds; a text that turns out
+        // longer than announced only makes it grow.
+        std::size_t window = std::max<std::size_t>(m_options.windowBytes, 16);
+        if (m_options.sizeHint > 0)
+            window = std::min(window, std::max<std::size_t>(m_options.sizeHint + 1, 16));
+        m_window.resize(window + WindowPadding);
+        bool first = true;
+        for (;;) {
+            if (m_filled == m_window.size() - WindowPadding)
+                Compact();
+            const qint64 got = readSome(m_window.data() + m_filled, qint64(m_window.size() - WindowPadding - m_filled));
+            if (got < 0)
+                return std::nullopt;
+            m_filled += std::size_t(got);
+            if (first) {
+                // The mark may arrive in pieces; hold back until three bytes are there.
+                if (got > 0 && m_filled < 3 && std::memcmp(m_window.data(), "\xEF\xBB\xBF", m_filled) == 0)
+                    continue;
+                first = false;
+                if (m_filled >= 3 && std::memcmp(m_window.data(), "\xEF\xBB\xBF", 3) == 0)
+                    m_scanned = m_outerFrom = 3;
+            }
+            std::memset(m_window.data() + m_filled, 0, WindowPadding);
+            if (!m_carver.Scan(m_window.data(), m_scanned, m_filled))
+                return std::nullopt;
+            m_scanned = m_filled;
+            if (!m_carver.InList()) {
+                m_outer.append(m_window.data() + m_outerFrom, m_filled - m_outerFrom);
+                m_outerFrom = m_filled;
+            }
+            if (!RunJobs())
+                return std::nullopt;
+            if (got == 0)
+                break;
+        }
+        if (m_carver.InList() || m_outer.empty())
+            return std::nullopt;
+        return Finish();
+    }
+
+    // Carver events, at indices into the window.
+    void ListBegin(std::size_t open, TListRole role)
+    {
+        m_outer.append(m_window.data() + m_outerFrom, open + 1 - m_outerFrom);
+        m_lists.push_back(std::make_unique<TListState>());
+        TListState &list = *m_lists.back();
+        list.role = role;
+        if (role == TListRole::Hybrids && m_options.sizeHint > 0)
+            list.records.reserve(m_options.sizeHint / ShortestWrittenEntry + 1);
+        m_pieceFrom = open + 1;
+    }
+    void Cut(std::size_t comma)
+    {
+        m_lists.back()->hasCuts = true;
+        AddJob(comma, true, m_options.entriesPerChunk);
+    }
+    // commas: those of the list's own level in its last piece.
+    void ListEnd(std::size_t close, std::size_t commas)
+    {
+        AddJob(close, m_lists.back()->hasCuts, commas + 1);
+        m_outerFrom = close;
+    }
+
+private:
+    // A valid piece holds its commas plus one entries (or none, as a whole empty interior);
+    // the parser finds any text where that does not hold.
+    void AddJob(std::size_t end, bool mustHoldEntries, std::size_t expected)
+    {
+        TChunkJob job;
+        job.begin = m_window.data() + m_pieceFrom;
+        job.size = end - m_pieceFrom;
+        job.list = m_lists.back().get();
+        job.mustHoldEntries = mustHoldEntries;
+        job.expected = expected;
+        m_jobs.push_back(job);
+        m_pieceFrom = end + 1;
+    }
+
+    bool RunJobs()
+    {
+        if (m_jobs.empty())
+            return true;
+        for (TChunkJob &job : m_jobs) {
+            TListState &list = *job.list;
+            if (list.role != TListRole::NotHybrids && list.entriesOk) {
+                job.offset = list.records.size();
+                list.records.resize(job.offset + job.expected);
+            } else {
+                job.list = &m_validateOnly;
+            }
+        }
+        m_workers.Run(m_jobs);
+        for (TChunkJob &job : m_jobs) {
+            if (!job.valid)
+                return false; // not JSON, wherever it lies: the whole text is refused
+            TListState &list = *job.list;
+            if (&list == &m_validateOnly)
+                continue;
+            if (!job.entriesOk) {
+                if (list.role == TListRole::Hybrids)
+                    return false;
+                list.entriesOk = false;
+                list.records = {};
+            } else if (job.count != job.expected) {
+                list.records.resize(job.offset + job.count); // only an empty list's lone piece
+            }
+        }
+        m_jobs.clear();
+        return true;
+    }
+
+    // Keeps the bytes still needed at the start of the window, or grows it when all are.
+    void Compact()
+    {
+        const std::size_t keep = m_carver.InList() ? m_pieceFrom : m_outerFrom;
+        if (keep == 0) {
+            m_window.resize((m_window.size() - WindowPadding) * 2 + WindowPadding);
+            return;
+        }
+        std::memmove(m_window.data(), m_window.data() + keep, m_filled - keep);
+        m_filled -= keep;
+        m_scanned -= keep;
+        m_pieceFrom -= std::min(m_pieceFrom, keep);
+        m_outerFrom -= std::min(m_outerFrom, keep);
+    }
+
+    std::optional<THybridDataArray> Finish()
+    {
+        if (HasForeignWhitespace(m_outer.data(), m_outer.size()))
+            BlankForeignWhitespace(m_outer.data(), m_outer.size());
+        const std::size_t length = m_outer.size();
+        m_outer.append(SIMDJSON_PADDING, ' ');
+        dom::parser parser;
+        dom::element root;
+        dom::object rootObject;
+        if (parser.parse(m_outer.data(), length, false).get(root) || root.get_object().get(rootObject))
+            return std::nullopt;
+
+        // The first "Hybrids" member, and which of the carved lists (one per list-valued
+        // member, in order) holds its entries.
+        std::optional<dom::element> value;
+        std::size_t listsBefore = 0;
+        for (const dom::key_value_pair member : rootObject) {
+            if (member.key == "Hybrids") {
+                value = member.value;
+                break;
+            }
+            listsBefore += member.value.type() == dom::element_type::ARRAY;
+        }
+        if (!value)
+            return std::nullopt;
+        switch (value->type()) {
+        case dom::element_type::OBJECT:
+            if (value->get_object().value_unsafe().size() != 0)
+                return std::nullopt;
+            return THybridDataArray{};
+        case dom::element_type::ARRAY: {
+            if (listsBefore >= m_lists.size())
+                return std::nullopt;
+            TListState &list = *m_lists[listsBefore];
+            if (list.role == TListRole::NotHybrids || !list.entriesOk)
+                return std::nullopt;
+            return std::move(list.records);
+        }
+        default:
+            return THybridDataArray{};
+        }
+    }
+
+    const THybridsReadOptions m_options;
+    TCarver<TStreamReader> m_carver;
+    TChunkWorkers m_workers;
+    std::vector<char> m_window;
+    std::size_t m_filled = 0, m_scanned = 0, m_outerFrom = 0, m_pieceFrom = 0;
+    std::string m_outer;
+    std::vector<std::unique_ptr<TListState>> m_lists;
+    TListState m_validateOnly;
+    std::vector<TChunkJob> m_jobs;
+};
+
+// The whole text parsed at once: the plainest reading, which the chunked one must equal.
+std::optional<THybridDataArray> ReadWhole(std::string_view bytes)
 {
     if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
         bytes.remove_prefix(3);
     if (bytes.empty())
         return std::nullopt;
-
-    std::vector<TCarvedList> lists;
-    if (entriesPerChunk > 0 && !CarveLists(bytes, entriesPerChunk, lists))
+    padded_string text(bytes);
+    if (!text.data())
         return std::nullopt;
-
-    // The outer document, with every carved list left empty.
-    padded_string outer(bytes.size() - [&] {
-        std::size_t carved = 0;
-        for (const TCarvedList &l : lists)
-            carved += l.end - l.begin;
-        return carved;
-    }());
-    char *o = outer.data();
-    if (!o)
-        return std::nullopt; // no memory for the copy: not readable here
-
-    std::size_t from = 0;
-    for (const TCarvedList &l : lists) {
-        o = std::copy(bytes.data() + from, bytes.data() + l.begin, o);
-        from = l.end;
-    }
-    std::copy(bytes.data() + from, bytes.data() + bytes.size(), o);
-    if (HasForeignWhitespace(outer.data(), outer.size()))
-        BlankForeignWhitespace(outer.data(), outer.size());
-
+    if (HasForeignWhitespace(text.data(), text.size()))
+        BlankForeignWhitespace(text.data(), text.size());
     dom::parser parser;
     dom::element root;
     dom::object rootObject;
-    if (parser.parse(outer).get(root) || root.get_object().get(rootObject))
+    if (parser.parse(text).get(root) || root.get_object().get(rootObject))
         return std::nullopt;
-
-    // The first "Hybrids" member, and which of the carved lists (one per list-valued member, in
-    // order) holds its entries.
     std::optional<dom::element> list;
-    std::size_t listsBefore = 0;
-    for (const dom::key_value_pair member : rootObject) {
+    for (const dom::key_value_pair member : rootObject)
         if (member.key == "Hybrids") {
             list = member.value;
             break;
         }
-        listsBefore += member.value.type() == dom::element_type::ARRAY;
-    }
     if (!list)
         return std::nullopt;
-
     THybridDataArray hybrids;
-    TChunkParser chunks;
-    for (std::size_t i = 0; i < lists.size(); ++i) {
-        const bool isHybrids = i == listsBefore && list->type() == dom::element_type::ARRAY;
-        if (!ReadCarvedList(bytes, lists[i], chunks, &hybrids, isHybrids))
-            return std::nullopt;
-    }
     switch (list->type()) {
     case dom::element_type::OBJECT:
         if (list->get_object().value_unsafe().size() != 0)
             return std::nullopt;
         break;
-    case dom::element_type::ARRAY: // empty here when its entries were read in chunks
-        if (!AppendEntries(list->get_array().value_unsafe(), &hybrids))
+    case dom::element_type::ARRAY: {
+        dom::array entries;
+        if (list->get_array().get(entries))
             return std::nullopt;
+        for (const dom::element element : entries) {
+            THybridData h;
+            if (!ReadEntry(element, h))
+                return std::nullopt;
+            hybrids.push_back(h);
+        }
         break;
+    }
     default:
         break;
     }
     return hybrids;
 }
 
-std::optional<THybridDataArray> ReadHybridsText(std::string_view bytes)
+unsigned DefaultThreads()
+{
+    // A few cores parse while the reading thread carves; more only wait on it.
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+}
+
+} // namespace
+
+std::optional<THybridDataArray> ReadHybridsStream(const TReadSome &readSome, THybridsReadOptions options)
 {
     try {
-        return ReadHybridsTextInChunks(bytes, DefaultEntriesPerChunk);
+        if (options.entriesPerChunk == 0)
+            options.entriesPerChunk = DefaultEntriesPerChunk;
+        if (options.threads == 0)
+            options.threads = DefaultThreads();
+        if (options.windowBytes == 0)
+            options.windowBytes = DefaultWindowBytes;
+        TStreamReader reader(options);
+        return reader.Read(readSome);
     } catch (const std::bad_alloc &) {
         return std::nullopt; // a list too large for the memory left is not read at all
+    } catch (const std::system_error &) {
+        return std::nullopt; // no thread to be had
     }
+}
+
+std::optional<THybridDataArray> ReadHybridsTextInChunks(std::string_view bytes, std::size_t entriesPerChunk,
+                                                        unsigned threads, std::size_t windowBytes)
+{
+    if (entriesPerChunk == 0) {
+        try {
+            return ReadWhole(bytes);
+        } catch (const std::bad_alloc &) {
+            return std::nullopt;
+        }
+    }
+    std::size_t at = 0;
+    const auto readSome = [&](char *to, qint64 room) -> qint64 {
+        const std::size_t n = std::min(bytes.size() - at, std::size_t(room));
+        if (n > 0)
+            std::memcpy(to, bytes.data() + at, n);
+        at += n;
+        return qint64(n);
+    };
+    return ReadHybridsStream(readSome, {entriesPerChunk, threads, windowBytes, bytes.size()});
+}
+
+std::optional<THybridDataArray> ReadHybridsText(std::string_view bytes)
+{
+    return ReadHybridsTextInChunks(bytes, DefaultEntriesPerChunk, 0, 0);
+}
+
+std::optional<THybridDataArray> ReadHybridsFile(const QString &path)
+{
+    QFile file(path);
+    // Unbuffered: the window is the only buffer the bytes pass through.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return std::nullopt;
+    const qint64 size = file.size();
+    bool failed = false;
+    auto list = ReadHybridsStream(
+        [&](char *to, qint64 room) {
+            const qint64 got = file.read(to, room);
+            failed = failed || got < 0;
+            return got;
+        },
+        {DefaultEntriesPerChunk, 0, 0, size > 0 ? std::size_t(size) : 0});
+    if (failed)
+        return std::nullopt;
+    return list;
 }
 
 } // namespace qrn

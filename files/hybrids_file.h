@@ -2,6 +2,8 @@
 // The hybrids file: one compact JSON text holding the whole list.
 
 #include <QByteArray>
+#include <QString>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -14,8 +16,28 @@ QByteArray WriteHybridsText(const THybridDataArray &hybrids);
 
 // The list a file holds, or nothing when the bytes are not a hybrids file.
 std::optional<THybridDataArray> ReadHybridsText(std::string_view bytes);
-// The same, parsing the list that many entries at a time (0: the whole text at once). The reader
-// uses a few hundred, so that memory stays near the size of the text; tests compare sizes.
-std::optional<THybridDataArray> ReadHybridsTextInChunks(std::string_view bytes, std::size_t entriesPerChunk);
+// The same, read from the file at path; nothing as well when it cannot be read.
+std::optional<THybridDataArray> ReadHybridsFile(const QString &path);
+
+// Fills up to n bytes at `to` with the next part of the text: how many, 0 at its end, -1 on error.
+using TReadSome = std::function<qint64(char *to, qint64 n)>;
+
+struct THybridsReadOptions {
+    // The reader parses the list that many entries at a time, so that memory stays near the
+    // size of the text; tests compare sizes (0: the usual size).
+    std::size_t entriesPerChunk = 0;
+    // Threads that parse the chunks (0: a few, by the machine).
+    unsigned threads = 0;
+    // Bytes of text held at once, grown only for a chunk larger than that (0: a few MB).
+    std::size_t windowBytes = 0;
+    // The expected size of the text, when known: room for the list is made up front.
+    std::size_t sizeHint = 0;
+};
+std::optional<THybridDataArray> ReadHybridsStream(const TReadSome &readSome, THybridsReadOptions options);
+
+// ReadHybridsText with the given chunk size (0: the whole text parsed at once), threads and
+// window; every choice gives the same answer.
+std::optional<THybridDataArray> ReadHybridsTextInChunks(std::string_view bytes, std::size_t entriesPerChunk,
+                                                        unsigned threads = 1, std::size_t windowBytes = 0);
 
 } // namespace qrn

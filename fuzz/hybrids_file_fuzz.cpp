@@ -1,5 +1,6 @@
 // Any bytes: the reader must not crash, must not depend on how the list is split for parsing,
-// and what it accepts must survive a write and a read.
+// on how many threads parse it or on how much of the text is held at once, and what it accepts
+// must survive a write and a read.
 #include <cstddef>
 #include <cstdint>
 
@@ -13,6 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const std::size_t perChunk : {0, 1, 3})
         if (qrn::ReadHybridsTextInChunks(bytes, perChunk) != list)
             __builtin_trap();
+    // Several threads, and a window a few bytes wide that must grow and carry pieces over.
+    for (const unsigned threads : {2, 3})
+        for (const std::size_t window : {16, 100})
+            if (qrn::ReadHybridsTextInChunks(bytes, 1, threads, window) != list)
+                __builtin_trap();
     if (list) {
         const QByteArray text = qrn::WriteHybridsText(*list);
         if (qrn::ReadHybridsText(std::string_view(text.constData(), std::size_t(text.size()))) != list)

@@ -53,10 +53,13 @@ TEST(HybridsFileRead, ALongListReadsBackAcrossChunks)
         list[i].Quantity = std::int32_t(i);
     const std::string text = WriteHybridsText(list).toStdString();
     EXPECT_EQ(ReadHybridsText(text), list);
+    // Many chunks on several threads, streamed through a window far smaller than the text.
+    EXPECT_EQ(ReadHybridsTextInChunks(text, 7, 4, 1000), list);
     // A fault far down the list, in a later chunk, still refuses the whole file.
     std::string faulty = text;
     faulty.replace(faulty.rfind("\"Status\":1"), 10, "\"Status\":7");
     EXPECT_EQ(ReadHybridsText(faulty), std::nullopt);
+    EXPECT_EQ(ReadHybridsTextInChunks(faulty, 7, 4, 1000), std::nullopt);
 }
 
 struct ReadCase {
@@ -73,9 +76,13 @@ TEST_P(HybridsFileRead, AcceptsOrRefuses)
 {
     const ReadCase &c = GetParam();
     EXPECT_EQ(ReadHybridsText(c.text), c.expected) << c.name;
-    // Chunked or whole, the reading is the same.
+    // Chunked or whole, on one thread or several, through a tiny window or a large one, the
+    // reading is the same.
     for (const std::size_t perChunk : {0, 1, 2})
-        EXPECT_EQ(ReadHybridsTextInChunks(c.text, perChunk), c.expected) << c.name << ", chunks of " << perChunk;
+        for (const unsigned threads : {1, 3})
+            for (const std::size_t window : {16, 0})
+                EXPECT_EQ(ReadHybridsTextInChunks(c.text, perChunk, threads, window), c.expected)
+                    << c.name << ", chunks of " << perChunk << ", threads " << threads << ", window " << window;
 }
 
 THybridData FerriteCY(std::int32_t cy)
@@ -136,6 +143,14 @@ INSTANTIATE_TEST_SUITE_P(
                  THybridDataArray{Ferrite()}},
         ReadCase{"an escaped name is the same name", R"({"x":[],"Hybr\u0069ds":[)" + FerriteEntry + "]}",
                  THybridDataArray{Ferrite()}},
+        ReadCase{"an escaped Hybrids before the list comes first", R"({"Hybr\u0069ds":7,"Hybrids":[5]})", None},
+        ReadCase{"an escaped other name before the list", R"({"H\u0079":[5],"Hybrids":[)" + FerriteEntry + "]}",
+                 THybridDataArray{Ferrite()}},
+        ReadCase{"an escaped Hybrids with a bad entry", R"({"Hybr\u0069ds":[5]})", Refused},
+        ReadCase{"Hybrids first as a number, then as a list", R"({"Hybrids":7,"Hybrids":[5]})", None},
+        ReadCase{"brackets, commas and escapes in strings of entries",
+                 Doc(FerriteEntry + R"(,{"Note":"],[{\"\\","Aspects":{}},)" + FerriteEntry),
+                 THybridDataArray{Ferrite(), {}, Ferrite()}},
         ReadCase{"an invalid list beside Hybrids", R"({"a":[1,,2],"Hybrids":[]})", Refused},
         ReadCase{"a trailing comma in the list", Doc(FerriteEntry + ","), Refused},
         ReadCase{"two commas in the list", Doc(FerriteEntry + ",," + FerriteEntry), Refused},
