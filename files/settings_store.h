@@ -3,17 +3,16 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <optional>
-#include <variant>
 #include <vector>
 
 namespace qrn {
 
 class TSettingsStore {
 public:
-    using Value = std::variant<std::int64_t, bool, QString>;
-
-    // Replaces the image with the parsed text (comments dropped, duplicates merged).
+    // Replaces the image with the parsed text (comments dropped, duplicates merged). Names and
+    // text values are kept as the bytes they were, whatever their encoding.
     void Parse(const QByteArray &text);
     // The file's bytes: the warning line, then each section after an empty line, CR LF endings.
     QByteArray Serialize() const;
@@ -28,25 +27,69 @@ public:
 
     bool Modified() const { return m_modified; }
 
-    // File helpers: never throw and show nothing; false when the file could not be used.
-    // Load creates an empty file when none exists.
+    // File helpers: never throw and show nothing; false when the file could not be used. Only a
+    // regular file is read or written: a symbolic link, FIFO, device or folder of that name is
+    // left alone. Load creates an empty file when nothing of that name exists.
     bool LoadFile(const QString &path);
     bool SaveFile(const QString &path) const; // through an atomic save
 
 private:
-    struct Entry {
-        QString name;
-        Value value;
+    // A run of bytes: in the parsed text, or (from m_text.size() on) in m_added.
+    struct TText {
+        qsizetype begin = 0;
+        qsizetype size = 0;
     };
-    struct Section {
-        QString name;
-        std::vector<Entry> entries;
+    enum class TKind : std::uint8_t { Integer, Bool, Text };
+    struct TEntry {
+        TText name, key;
+        TKind kind = TKind::Text;
+        std::int64_t number = 0; // the integer, or 0/1
+        TText text;
     };
-    const Entry *Find(const QString &section, const QString &name) const;
-    // The section of that name, appended when missing; an entry set in place or appended.
-    Section &SectionNamed(const QString &name);
-    static void SetEntry(Section &section, const QString &name, Value value);
-    std::vector<Section> m_sections;
+    struct TSection {
+        TText name, key;
+        std::vector<TEntry> entries;
+    };
+    // An open-addressing index of sections (entry unused) or of entries by section and key.
+    struct TSlot {
+        std::uint32_t hash = 0;
+        std::uint32_t section = Empty;
+        std::uint32_t entry = 0;
+        static constexpr std::uint32_t Empty = UINT32_MAX;
+    };
+    class TIndex {
+    public:
+        void Clear() { m_slots.clear(), m_used = 0; }
+        // The slot holding a match for hash, as told by same(slot), or the empty one to fill.
+        template <class Same> TSlot &Find(std::uint32_t hash, Same &&same);
+        // The slot holding a match, or none.
+        template <class Same> const TSlot *Lookup(std::uint32_t hash, Same &&same) const;
+        // Fills an empty slot that Find returned; may move every slot.
+        void Fill(TSlot &slot, std::uint32_t hash, std::uint32_t section, std::uint32_t entry);
+
+    private:
+        void Grow();
+        std::vector<TSlot> m_slots;
+        std::size_t m_used = 0;
+    };
+
+    const char *Bytes(TText t) const;
+    bool SameKey(TText stored, const char *key, qsizetype size) const;
+    // The key a name is found by: its trimmed bytes when they are ASCII (compared without letter
+    // case), else its trimmed, case-folded text (or, for bytes that are no text of the system's
+    // encoding, the bytes themselves) kept in m_added.
+    TText KeyOf(TText name);
+    static QByteArray LookupKey(const QString &name);
+
+    const TEntry *Find(const QString &section, const QString &name) const;
+    std::uint32_t SectionFor(TText name);
+    void SetEntry(std::uint32_t section, TText name, TKind kind, std::int64_t number, TText text);
+    TText AddBytes(const QByteArray &bytes);
+
+    QByteArray m_text;  // the parsed text
+    QByteArray m_added; // names written by the program, keys of names that are not plain ASCII
+    std::vector<TSection> m_sections;
+    TIndex m_sectionIndex, m_entryIndex;
     bool m_modified = false;
 };
 

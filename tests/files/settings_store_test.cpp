@@ -6,6 +6,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/support/child_process.h"
+
 namespace qrn {
 namespace {
 
@@ -155,6 +162,115 @@ TEST(SettingsStore, UnusableFilesLeaveTheStoreEmpty)
     EXPECT_FALSE(store.LoadFile(dir.filePath("missing/settings.ini")));
     EXPECT_EQ(store.ReadInteger("a", "b"), std::nullopt);
     EXPECT_FALSE(store.SaveFile(dir.filePath("missing/settings.ini")));
+}
+
+TEST(SettingsStore, BytesOfAnyEncodingSurviveByteForByte)
+{
+    // Latin-1 and broken UTF-8 in names and values, valid UTF-8 beside them, a mark-like byte
+    // run inside a line: none of it is the program's, all of it is written back as it was.
+    const QByteArray text = ";Automatically generated file. DO NOT MODIFY!!!\r\n"
+                            "\r\n[Caf\xE9]\r\n"
+                            "Name\xFF=\xC3\x28 value\xE9\r\n"
+                            "Name\xFE=2\r\n"
+                            "Stra\xC3\x9F" "e=\xEF\xBB\xBF" "x\r\n"
+                            "\r\n[frmBlender]\r\n"
+                            "Left=\x80\r\n"
+                            "Top=7\r\n";
+    TSettingsStore store;
+    store.Parse(text);
+    EXPECT_EQ(store.Serialize(), text);
+    // Names that differ only in bytes that are no text stay two names.
+    EXPECT_EQ(store.ReadInteger("frmBlender", "Left"), std::nullopt);
+    EXPECT_EQ(store.ReadInteger("frmBlender", "Top"), 7);
+    store.WriteInteger("frmBlender", "Left", 5);
+    EXPECT_EQ(store.Serialize(), QByteArray(text).replace("Left=\x80", "Left=5"));
+    // Letter case and blanks of text beyond ASCII count as they do for ASCII names.
+    store.Parse("[caf\xC3\xA9]\r\nx=1\r\n[ CAF\xC3\x89\xC2\xA0]\r\nX=2\r\n");
+    EXPECT_EQ(store.ReadInteger(QString::fromUtf8("Caf\xC3\xA9"), "x"), 2);
+    EXPECT_EQ(store.Serialize(), ";Automatically generated file. DO NOT MODIFY!!!\r\n\r\n[caf\xC3\xA9]\r\nx=2\r\n");
+    // A UTF-8 mark before the first line is not part of the section's name.
+    store.Parse("\xEF\xBB\xBF[frmQRNMain]\r\nState=2\r\n");
+    EXPECT_EQ(store.ReadInteger("frmQRNMain", "State"), 2);
+}
+
+TEST(SettingsStore, ManySectionsAndEntriesAreFoundWhateverTheirLetterCase)
+{
+    QByteArray text;
+    for (int s = 0; s < 40; ++s) {
+        text += "[Section" + QByteArray::number(s) + "]\r\n";
+        for (int e = 0; e < 200; ++e)
+            text += "Key" + QByteArray::number(e) + "=" + QByteArray::number(s * 1000 + e) + "\r\n";
+    }
+    // The same names again, in other letter case and with blanks: one section, one entry each.
+    for (int s = 0; s < 40; s += 3)
+        text += "[ SECTION" + QByteArray::number(s) + " ]\r\n key" + QByteArray::number(s) + " =-1\r\n";
+    TSettingsStore store;
+    store.Parse(text);
+    for (int s = 0; s < 40; ++s)
+        for (int e = 0; e < 200; e += 7)
+            EXPECT_EQ(store.ReadInteger(QString(" section%1").arg(s), QString("KEY%1 ").arg(e)),
+                      s % 3 == 0 && e == s ? -1 : s * 1000 + e)
+                << s << " " << e;
+    EXPECT_EQ(store.ReadInteger("Section40", "Key0"), std::nullopt);
+    const QByteArray written = store.Serialize();
+    EXPECT_EQ(written.count("\r\n["), 40);
+    EXPECT_TRUE(written.contains("\r\n[Section39]\r\nKey0=39000\r\n"));
+    EXPECT_TRUE(written.contains("\r\n[Section1]\r\nKey0=1000\r\nKey1=1001\r\n"));
+    EXPECT_TRUE(written.contains("\r\n[Section6]\r\nKey0=6000\r\n"));
+    EXPECT_TRUE(written.contains("Key5=6005\r\nKey6=-1\r\nKey7=6007\r\n"));
+}
+
+// settings.ini is found by name in the working folder: anything there but a regular file (a link
+// to a user's file, a FIFO, a link to /dev/zero, a folder) is neither read, created nor written,
+// and nothing blocks or reads forever.
+TEST(SettingsStore, OnlyARegularFileOrNothingIsReadOrWritten)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto at = [&](const QString &name) { return QFile::encodeName(dir.filePath(name)); };
+    const QByteArray profile = "[frmQRNMain]\r\nState=2\r\n";
+    {
+        QFile f(dir.filePath("profile"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(profile) == profile.size());
+    }
+    const struct {
+        const char *what;
+        std::function<void(const QByteArray &path)> make;
+    } rows[] = {
+        {"link to a file", [&](const QByteArray &p) { ASSERT_EQ(symlink(at("profile").constData(), p.constData()), 0); }},
+        {"dangling link", [&](const QByteArray &p) { ASSERT_EQ(symlink(at("created").constData(), p.constData()), 0); }},
+        {"link to /dev/zero", [&](const QByteArray &p) { ASSERT_EQ(symlink("/dev/zero", p.constData()), 0); }},
+        {"FIFO", [&](const QByteArray &p) { ASSERT_EQ(mkfifo(p.constData(), 0644), 0); }},
+        {"folder", [&](const QByteArray &p) { ASSERT_EQ(mkdir(p.constData(), 0755), 0); }},
+    };
+    int n = 0;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString name = QString("settings%1.ini").arg(n++);
+        row.make(at(name));
+        struct stat before {};
+        ASSERT_EQ(lstat(at(name).constData(), &before), 0);
+        const std::string report = test::RunInChild(
+            [&] {
+                TSettingsStore store;
+                const bool loaded = store.LoadFile(dir.filePath(name));
+                const bool empty = !store.ReadInteger("frmQRNMain", "State");
+                store.WriteInteger("frmQRNMain", "State", 0);
+                const bool saved = store.SaveFile(dir.filePath(name));
+                return std::string(loaded ? "loaded" : "refused") + (empty ? "|empty" : "|read") +
+                       (saved ? "|saved" : "|kept");
+            },
+            10);
+        EXPECT_EQ(report, "refused|empty|kept");
+        struct stat after {};
+        ASSERT_EQ(lstat(at(name).constData(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+    }
+    QFile f(dir.filePath("profile"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), profile);
+    EXPECT_FALSE(QFile::exists(dir.filePath("created")));
 }
 
 } // namespace

@@ -10,6 +10,9 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace qrn::test {
 
@@ -65,9 +68,13 @@ inline std::string RunInChild(const std::function<std::string()> &body, unsigned
     return report;
 }
 
-// Limits the address space to what the process maps now plus headroom bytes.
+// Limits the address space to what the process maps now plus headroom bytes. Memory that earlier
+// tests freed is handed back first, or an allocation could be served from it past the limit.
 inline bool LimitAddressSpace(std::size_t headroom)
 {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
     std::FILE *statm = std::fopen("/proc/self/statm", "r");
     if (!statm)
         return false;
