@@ -496,7 +496,8 @@ bool TfrmBlender::PutIntoInput(int n, const THybridData &hybrid)
     return true;
 }
 
-void TfrmBlender::dragEnterEvent(QDragEnterEvent *event) { event->accept(); }
+// Anything but a valid record of the program's own is refused as it enters.
+void TfrmBlender::dragEnterEvent(QDragEnterEvent *event) { event->setAccepted(ReadHybridMimeData(event->mimeData()).has_value()); }
 
 // The bare background: no slot is highlighted there, and a drop there does nothing.
 void TfrmBlender::dragMoveEvent(QDragMoveEvent *event)
@@ -522,8 +523,9 @@ bool TfrmBlender::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::DragEnter:
         // Every control answers for itself: an ignored enter would pass the drag on to the
-        // control's parent. The move that always follows the enter gives the real answer.
-        event->accept();
+        // control's parent. The move that always follows the enter gives the real answer for
+        // a valid record; anything else is refused here.
+        event->setAccepted(ReadHybridMimeData(static_cast<QDragEnterEvent *>(event)->mimeData()).has_value());
         return true;
     case QEvent::DragMove:
         if (input)

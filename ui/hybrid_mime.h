@@ -4,23 +4,19 @@
 #include <QMimeData>
 #include <optional>
 
+#include "files/drag_payload.h"
 #include "model/hybrid.h"
 
 class QDropEvent;
 
 namespace qrn {
 
-enum class DragOrigin { GridRow, BlenderOutput };
-
 inline constexpr char HybridMimeType[] = "application/x-quorrin-hybrid";
 
 QMimeData *NewHybridMimeData(const THybridData &hybrid, DragOrigin origin);
 
-struct THybridDrag {
-    THybridData hybrid;
-    DragOrigin origin;
-};
-// Nothing for foreign or damaged data.
+// Nothing for foreign, damaged or invalid data (DecodeDragPayload): a drop target refuses the
+// drag at its enter then.
 std::optional<THybridDrag> ReadHybridMimeData(const QMimeData *mime);
 
 // Accepts a drag-over or drop as a copy where the source offers one: a drop target of this

@@ -264,9 +264,10 @@ TEST_F(BlenderWindowTest, DragOverHighlightsTheSlotUnderTheCursor)
         {"shpInput2", row, DragOrigin::GridRow, true, 1, 3},
         {"imgInput1", row, DragOrigin::GridRow, true, 3, 1},
         {"QtyLabel2", row, DragOrigin::BlenderOutput, true, 1, 3},
-        // Refused records still move the highlight.
+        // The empty output is refused but still moves the highlight; a record of no kind is
+        // refused as it enters, so no slot is marked.
         {"QtyLabel1", emptyOutput, DragOrigin::BlenderOutput, false, 3, 1},
-        {"shpInput2", unknownKind, DragOrigin::GridRow, false, 1, 3},
+        {"shpInput2", unknownKind, DragOrigin::GridRow, false, 2, 2},
         // The bare background accepts and un-highlights both; the output and other controls refuse.
         {"frmBlender", row, DragOrigin::GridRow, true, 1, 1},
         {"imgOutput", row, DragOrigin::GridRow, false, 2, 2},
@@ -277,6 +278,9 @@ TEST_F(BlenderWindowTest, DragOverHighlightsTheSlotUnderTheCursor)
         {"btnClear", row, DragOrigin::GridRow, false, 2, 2},
     };
     for (const Case &c : cases) {
+        // Each case is a drag of its own: the last one has left.
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(&blender, &leave);
         // 2 is no outline the window sets: it shows an outline left untouched.
         Get<TShapeWidget>("shpInput1")->setPenWidth(2);
         Get<TShapeWidget>("shpInput2")->setPenWidth(2);
@@ -293,6 +297,37 @@ TEST_F(BlenderWindowTest, ForeignDataIsRefusedEverywhere)
     text.setText(QStringLiteral("Ferrite"));
     for (QWidget *target : {Get("shpInput1"), static_cast<QWidget *>(&blender)})
         EXPECT_FALSE(DragOver(target, &text, Qt::CopyAction | Qt::MoveAction));
+}
+
+// A record another process offers under the program's type is refused as it enters, on every
+// slot and on the window, unless it is one the list could hold.
+TEST_F(BlenderWindowTest, InvalidRecordsAreRefusedAtTheEnter)
+{
+    const auto payload = [](std::int32_t kind, std::int32_t status) {
+        THybridData h = WorkedInput1;
+        h.HybridID = kind;
+        h.Status = status;
+        auto mime = std::make_unique<QMimeData>();
+        mime->setData(QString::fromLatin1(HybridMimeType), EncodeDragPayload(h, DragOrigin::GridRow));
+        return mime;
+    };
+    const struct {
+        const char *what;
+        std::unique_ptr<QMimeData> mime;
+        bool accepted;
+    } rows[] = {
+        {"valid", payload(WorkedInput1.HybridID, hsSpawned), true},
+        {"Status 7", payload(WorkedInput1.HybridID, 7), false},
+        {"kind 42", payload(42, hsSpawned), false},
+    };
+    for (const auto &row : rows)
+        for (QWidget *target : {Get("shpInput1"), Get("shpInput2"), static_cast<QWidget *>(&blender)}) {
+            QDragEnterEvent enter(target->rect().center(), Qt::CopyAction, row.mime.get(), Qt::LeftButton, Qt::NoModifier);
+            enter.setAccepted(false);
+            QCoreApplication::sendEvent(target, &enter);
+            EXPECT_EQ(enter.isAccepted(), row.accepted) << row.what << " on " << target->objectName().toStdString();
+        }
+    EXPECT_EQ(blender.state().Input(1), EmptyHybrid());
 }
 
 TEST_F(BlenderWindowTest, OneInputAsksForAnother)

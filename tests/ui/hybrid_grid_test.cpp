@@ -509,10 +509,15 @@ TEST_F(HybridGridTest, DropsOnlyTheBlendersOutputWhenItHoldsAHybrid)
     blended.Status = hsBlended;
     QMimeData *foreign = new QMimeData;
     foreign->setText(QStringLiteral("Ferrite"));
+    // Another process can offer the program's type with a record the list must never hold.
+    QMimeData *invalid = new QMimeData;
+    THybridData status7 = blended;
+    status7.Status = 7;
+    invalid->setData(QString::fromLatin1(HybridMimeType), EncodeDragPayload(status7, DragOrigin::BlenderOutput));
     for (const Case &c : {Case{"blender output", NewHybridMimeData(blended, DragOrigin::BlenderOutput), true},
                           Case{"grid row", NewHybridMimeData(blended, DragOrigin::GridRow), false},
                           Case{"empty output", NewHybridMimeData(EmptyHybrid(), DragOrigin::BlenderOutput), false},
-                          Case{"foreign data", foreign, false}}) {
+                          Case{"foreign data", foreign, false}, Case{"Status 7", invalid, false}}) {
         std::unique_ptr<QMimeData> owned(c.mime);
         QSignalSpy dropped(grid, &THybridGrid::blendedHybridDropped);
         const QPoint at(30, 30);
