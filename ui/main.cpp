@@ -48,7 +48,7 @@ int main(int argc, char **argv)
                      qUtf8Printable(QCoreApplication::arguments().constFirst()));
         return 1;
     }
-    if (commandLine.HelpAsked() || commandLine.VersionAsked())
+    if (commandLine.HelpAsked() || commandLine.HelpAllAsked() || commandLine.VersionAsked())
         commandLine.ShowHelpOrVersion();
     const qrn::TStartOptions options = commandLine.Options();
 

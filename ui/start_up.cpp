@@ -42,6 +42,8 @@ QString TCommandLine::ErrorText() const { return m_error; }
 
 bool TCommandLine::HelpAsked() const { return m_parser.isSet(QStringLiteral("help")); }
 
+bool TCommandLine::HelpAllAsked() const { return m_parser.isSet(QStringLiteral("help-all")); }
+
 bool TCommandLine::VersionAsked() const { return m_parser.isSet(QStringLiteral("version")); }
 
 TStartOptions TCommandLine::Options() const
@@ -56,6 +58,9 @@ TStartOptions TCommandLine::Options() const
 
 void TCommandLine::ShowHelpOrVersion()
 {
+    // Only the parser's own processing prints the Qt options' help.
+    if (HelpAllAsked())
+        m_parser.process(*QCoreApplication::instance());
     if (VersionAsked() && !HelpAsked())
         m_parser.showVersion();
     m_parser.showHelp(0);

@@ -23,11 +23,13 @@ public:
     // False, with ErrorText(), for an unknown option or more than one file.
     bool Parse(const QStringList &arguments);
     QString ErrorText() const;
-    bool HelpAsked() const;        // -h or --help (not --help-all, which lists Qt's options too)
+    bool HelpAsked() const;        // -h or --help
+    bool HelpAllAsked() const;     // --help-all, which lists Qt's options too: needs the GUI application
     bool VersionAsked() const;
     TStartOptions Options() const;
 
-    // Prints the text asked for and ends the process; needs an application object.
+    // Prints the text asked for and ends the process; needs an application object (for
+    // --help-all the GUI one).
     [[noreturn]] void ShowHelpOrVersion();
 
 private:

@@ -3,13 +3,16 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QtGlobal>
 #include <functional>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <string>
+#ifdef Q_OS_LINUX
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace qrn {
 namespace {
@@ -20,8 +23,7 @@ struct CommandLineCase {
     bool parses;
     QString file;
     bool userSettings;
-    bool help;
-    bool version;
+    QString asked; // "help", "help-all", "version" or empty
     const char *errorPart; // for a refused line
 };
 
@@ -39,28 +41,28 @@ TEST_P(CommandLineTest, Parses)
     }
     EXPECT_EQ(line.Options().file, c.file);
     EXPECT_EQ(line.Options().userSettings, c.userSettings);
-    EXPECT_EQ(line.HelpAsked(), c.help);
-    EXPECT_EQ(line.VersionAsked(), c.version);
+    EXPECT_EQ(line.HelpAsked(), c.asked == "help");
+    EXPECT_EQ(line.HelpAllAsked(), c.asked == "help-all");
+    EXPECT_EQ(line.VersionAsked(), c.asked == "version");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, CommandLineTest,
     ::testing::Values(
-        CommandLineCase{"Nothing", {}, true, {}, false, false, false, ""},
-        CommandLineCase{"OneFile", {"list.hybrids"}, true, "list.hybrids", false, false, false, ""},
-        CommandLineCase{"LauncherLine", {"--user-settings", "/tmp/a b.csv"}, true, "/tmp/a b.csv", true, false, false,
-                        ""},
-        CommandLineCase{"OptionAfterFile", {"a.csv", "--user-settings"}, true, "a.csv", true, false, false, ""},
-        CommandLineCase{"DashedFileAfterEndOfOptions", {"--", "-list.hybrids"}, true, "-list.hybrids", false, false,
-                        false, ""},
-        CommandLineCase{"ShortHelp", {"-h"}, true, {}, false, true, false, ""},
-        CommandLineCase{"LongHelp", {"--help"}, true, {}, false, true, false, ""},
-        CommandLineCase{"ShortVersion", {"-v"}, true, {}, false, false, true, ""},
-        CommandLineCase{"LongVersion", {"--version"}, true, {}, false, false, true, ""},
-        CommandLineCase{"TwoFiles", {"a.hybrids", "b.hybrids"}, false, {}, false, false, false, "Only one file"},
-        CommandLineCase{"UnknownOption", {"--frobnicate"}, false, {}, false, false, false, "frobnicate"},
+        CommandLineCase{"Nothing", {}, true, {}, false, {}, ""},
+        CommandLineCase{"OneFile", {"list.hybrids"}, true, "list.hybrids", false, {}, ""},
+        CommandLineCase{"LauncherLine", {"--user-settings", "/tmp/a b.csv"}, true, "/tmp/a b.csv", true, {}, ""},
+        CommandLineCase{"OptionAfterFile", {"a.csv", "--user-settings"}, true, "a.csv", true, {}, ""},
+        CommandLineCase{"DashedFileAfterEndOfOptions", {"--", "-list.hybrids"}, true, "-list.hybrids", false, {}, ""},
+        CommandLineCase{"ShortHelp", {"-h"}, true, {}, false, "help", ""},
+        CommandLineCase{"LongHelp", {"--help"}, true, {}, false, "help", ""},
+        CommandLineCase{"HelpWithQtOptions", {"--help-all"}, true, {}, false, "help-all", ""},
+        CommandLineCase{"ShortVersion", {"-v"}, true, {}, false, "version", ""},
+        CommandLineCase{"LongVersion", {"--version"}, true, {}, false, "version", ""},
+        CommandLineCase{"TwoFiles", {"a.hybrids", "b.hybrids"}, false, {}, false, {}, "Only one file"},
+        CommandLineCase{"UnknownOption", {"--frobnicate"}, false, {}, false, {}, "frobnicate"},
         // A single-dash word stays whole: Qt's -reverse is not -r -e -v (a version request).
-        CommandLineCase{"QtWordNotSplit", {"-reverse"}, false, {}, false, false, false, "reverse"}),
+        CommandLineCase{"QtWordNotSplit", {"-reverse"}, false, {}, false, {}, "reverse"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Before the application object takes its own options, a help or version request among them
@@ -91,6 +93,23 @@ TEST(SettingsFile, WorkingDirectoryOrTheUsersConfigurationFolder)
         qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
+TEST(DialogStartFolder, ExecutableFolderThenDocumentsThenHome)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString exe = dir.filePath("bin"), docs = dir.filePath("Documents"), home = dir.filePath("home"),
+                  missing = dir.filePath("missing");
+    for (const QString &folder : {exe, docs, home})
+        ASSERT_TRUE(QDir().mkdir(folder));
+
+    EXPECT_EQ(DialogStartFolder(exe, docs, home), exe + "/");
+    EXPECT_EQ(DialogStartFolder(exe + "/", docs, home), exe + "/") << "one slash only";
+    EXPECT_EQ(DialogStartFolder(missing, docs, home), docs + "/");
+    EXPECT_EQ(DialogStartFolder(missing, missing, home), home + "/") << "no documents folder";
+    EXPECT_EQ(DialogStartFolder(QString(), QString(), home), home + "/");
+}
+
+#ifdef Q_OS_LINUX
 // Runs body in a forked child that dropped to an unprivileged user (root writes anywhere).
 std::string AsNobody(const std::function<std::string()> &body)
 {
@@ -119,22 +138,15 @@ std::string AsNobody(const std::function<std::string()> &body)
     return report;
 }
 
-TEST(DialogStartFolder, ExecutableFolderOnlyWhenWritableThenDocumentsThenHome)
+// As an installed program in a folder the user may not write to, such as /usr/bin.
+TEST(DialogStartFolder, AnExecutableFolderTheUserCannotWriteToIsPassedOver)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString exe = dir.filePath("bin"), locked = dir.filePath("usr-bin"), docs = dir.filePath("Documents"),
-                  home = dir.filePath("home"), missing = dir.filePath("missing");
+                  home = dir.filePath("home");
     for (const QString &folder : {exe, locked, docs, home})
         ASSERT_TRUE(QDir().mkdir(folder));
-
-    EXPECT_EQ(DialogStartFolder(exe, docs, home), exe + "/");
-    EXPECT_EQ(DialogStartFolder(exe + "/", docs, home), exe + "/") << "one slash only";
-    EXPECT_EQ(DialogStartFolder(missing, docs, home), docs + "/");
-    EXPECT_EQ(DialogStartFolder(missing, missing, home), home + "/") << "no documents folder";
-    EXPECT_EQ(DialogStartFolder(QString(), QString(), home), home + "/");
-
-    // As an installed program in a folder the user may not write to.
     for (const QString &folder : {dir.path(), exe, docs, home})
         ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0777), 0);
     ASSERT_EQ(chmod(QFile::encodeName(locked).constData(), 0555), 0);
@@ -146,6 +158,7 @@ TEST(DialogStartFolder, ExecutableFolderOnlyWhenWritableThenDocumentsThenHome)
         GTEST_SKIP() << report;
     EXPECT_EQ(report, (docs + "/|" + exe + "/").toStdString());
 }
+#endif
 
 } // namespace
 } // namespace qrn
