@@ -158,7 +158,7 @@ void BM_SaveHybridsFile(benchmark::State &state)
     const THybridDataArray &list = SampleList(std::size_t(state.range(0)));
     const QString path = BenchDir().filePath("saved.hybrids");
     for (auto _ : state)
-        benchmark::DoNotOptimize(SaveFileAtomically(path, WriteHybridsText(list)));
+        benchmark::DoNotOptimize(SaveFileInParts(path, HybridsTextParts(list)));
 }
 
 // The same bytes, formatted before the clock starts: writing them durably is the least a save does.
@@ -175,7 +175,7 @@ void BM_ExportCsv(benchmark::State &state)
     const THybridDataArray &list = SampleList(std::size_t(state.range(0)));
     const QString path = BenchDir().filePath("export.csv");
     for (auto _ : state)
-        benchmark::DoNotOptimize(SaveFileAtomically(path, WriteCsvText(list)));
+        benchmark::DoNotOptimize(SaveFileInParts(path, CsvTextParts(list)));
 }
 
 // The same for the CSV bytes.

@@ -2,11 +2,13 @@
 
 #include <QStringDecoder>
 
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <string>
 #include <type_traits>
 
+#include "files/number_text.h"
 #include "model/integer_rule.h"
 #include "model/scoring.h"
 
@@ -258,31 +260,65 @@ void WithCsvText(const TCsvText &text, Fn &&fn)
 
 } // namespace
 
+namespace {
+
+constexpr std::size_t MaxCsvLine = 16 + 6 * 12 + 2; // name (16 bytes copied) or number, six ",number", CR LF
+
+// The kind names in 16 bytes each, so that one fixed-size copy puts any of them.
+struct TPaddedNames {
+    std::array<std::array<char, 16>, HybridKindCount> text{};
+    constexpr TPaddedNames()
+    {
+        for (int k = 0; k < HybridKindCount; ++k)
+            for (std::size_t i = 0; i < HybridNames[k].size(); ++i)
+                text[std::size_t(k)][i] = HybridNames[k][i];
+    }
+};
+constexpr TPaddedNames PaddedNames{};
+
+char *PutCsvLine(char *out, const THybridData &h)
+{
+    if (IsKnownKind(h.HybridID)) {
+        std::memcpy(out, PaddedNames.text[std::size_t(h.HybridID)].data(), 16);
+        out += HybridNames[h.HybridID].size();
+    } else {
+        // No name to give; the number keeps the line readable and an import skips it.
+        out = PutNumber(out, h.HybridID);
+    }
+    for (const std::int32_t value : {h.CY, h.Aspects.Con, h.Aspects.Den, h.Aspects.Mal, h.Aspects.Rea, h.Aspects.Res}) {
+        *out++ = ',';
+        out = PutNumber(out, value);
+    }
+    *out++ = '\r';
+    *out++ = '\n';
+    return out;
+}
+
+} // namespace
+
 QByteArray WriteCsvText(const THybridDataArray &hybrids)
 {
-    constexpr std::size_t maxLine = 11 + 6 * 12 + 2; // name or number, six ",number", CR LF
-    QByteArray text(qsizetype(sizeof(CsvHeader) - 1 + hybrids.size() * maxLine), Qt::Uninitialized);
-    char *out = text.data();
-    std::memcpy(out, CsvHeader, sizeof(CsvHeader) - 1);
-    out += sizeof(CsvHeader) - 1;
-    for (const THybridData &h : hybrids) {
-        if (IsKnownKind(h.HybridID)) {
-            const std::string_view name = HybridNames[h.HybridID];
-            std::memcpy(out, name.data(), name.size());
-            out += name.size();
-        } else {
-            // No name to give; the number keeps the line readable and an import skips it.
-            out = std::to_chars(out, out + 11, h.HybridID).ptr;
-        }
-        for (const std::int32_t value : {h.CY, h.Aspects.Con, h.Aspects.Den, h.Aspects.Mal, h.Aspects.Rea, h.Aspects.Res}) {
-            *out++ = ',';
-            out = std::to_chars(out, out + 11, value).ptr;
-        }
-        *out++ = '\r';
-        *out++ = '\n';
-    }
+    QByteArray text(qsizetype(sizeof(CsvHeader) - 1 + hybrids.size() * MaxCsvLine), Qt::Uninitialized);
+    char *out = PutText(text.data(), CsvHeader);
+    for (const THybridData &h : hybrids)
+        out = PutCsvLine(out, h);
     text.truncate(out - text.constData());
     return text;
+}
+
+TWriteSome CsvTextParts(const THybridDataArray &hybrids)
+{
+    return [&hybrids, next = std::size_t(0), started = false](char *to, std::size_t room) mutable {
+        char *out = to;
+        const char *const end = to + room;
+        if (!started) {
+            out = PutText(out, CsvHeader);
+            started = true;
+        }
+        for (; next < hybrids.size() && std::size_t(end - out) >= MaxCsvLine; ++next)
+            out = PutCsvLine(out, hybrids[next]);
+        return std::size_t(out - to);
+    };
 }
 
 QStringList ReadCsvLines(const QByteArray &bytes)

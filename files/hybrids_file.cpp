@@ -1,13 +1,13 @@
 #include "files/hybrids_file.h"
 
+#include <QFile>
 #include <simdjson.h>
 
 #include <algorithm>
 #include <array>
-#include <charconv>
-#include <cmath>
 #include <atomic>
 #include <bit>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -15,7 +15,7 @@
 #include <new>
 #include <thread>
 
-#include <QFile>
+#include "files/number_text.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -26,48 +26,61 @@ namespace qrn {
 
 namespace {
 
-template <std::size_t N>
-char *Put(char *out, const char (&text)[N])
-{
-    std::memcpy(out, text, N - 1);
-    return out + N - 1;
-}
-
-char *PutInt(char *out, std::int32_t value)
-{
-    return std::to_chars(out, out + 11, value).ptr;
-}
-
 // Literal pieces of one entry; the widest entry adds ten numbers of at most 11 characters.
 constexpr std::size_t EntryTextSize = sizeof("{\"HybridID\":,\"CY\":,\"Quantity\":,\"Status\":,"
                                              "\"Aspects\":{\"Con\":,\"Den\":,\"Mal\":,\"Rea\":,\"Res\":}},") - 1;
 constexpr std::size_t MaxEntrySize = EntryTextSize + 10 * 11;
+
+char *PutEntry(char *out, const THybridData &h)
+{
+    out = PutNumber(PutText(out, "{\"HybridID\":"), h.HybridID);
+    out = PutNumber(PutText(out, ",\"CY\":"), h.CY);
+    out = PutNumber(PutText(out, ",\"Quantity\":"), h.Quantity);
+    out = PutNumber(PutText(out, ",\"Status\":"), h.Status);
+    out = PutNumber(PutText(out, ",\"Aspects\":{\"Con\":"), h.Aspects.Con);
+    out = PutNumber(PutText(out, ",\"Den\":"), h.Aspects.Den);
+    out = PutNumber(PutText(out, ",\"Mal\":"), h.Aspects.Mal);
+    out = PutNumber(PutText(out, ",\"Rea\":"), h.Aspects.Rea);
+    out = PutNumber(PutText(out, ",\"Res\":"), h.Aspects.Res);
+    return PutText(out, "}}");
+}
 
 } // namespace
 
 QByteArray WriteHybridsText(const THybridDataArray &hybrids)
 {
     QByteArray text(qsizetype(sizeof("{\"Hybrids\":[]}") - 1 + hybrids.size() * MaxEntrySize), Qt::Uninitialized);
-    char *out = Put(text.data(), "{\"Hybrids\":[");
-    bool first = true;
-    for (const THybridData &h : hybrids) {
-        if (!first)
+    char *out = PutText(text.data(), "{\"Hybrids\":[");
+    for (std::size_t i = 0; i < hybrids.size(); ++i) {
+        if (i > 0)
             *out++ = ',';
-        first = false;
-        out = PutInt(Put(out, "{\"HybridID\":"), h.HybridID);
-        out = PutInt(Put(out, ",\"CY\":"), h.CY);
-        out = PutInt(Put(out, ",\"Quantity\":"), h.Quantity);
-        out = PutInt(Put(out, ",\"Status\":"), h.Status);
-        out = PutInt(Put(out, ",\"Aspects\":{\"Con\":"), h.Aspects.Con);
-        out = PutInt(Put(out, ",\"Den\":"), h.Aspects.Den);
-        out = PutInt(Put(out, ",\"Mal\":"), h.Aspects.Mal);
-        out = PutInt(Put(out, ",\"Rea\":"), h.Aspects.Rea);
-        out = PutInt(Put(out, ",\"Res\":"), h.Aspects.Res);
-        out = Put(out, "}}");
+        out = PutEntry(out, hybrids[i]);
     }
-    out = Put(out, "]}");
+    out = PutText(out, "]}");
     text.truncate(out - text.constData());
     return text;
+}
+
+TWriteSome HybridsTextParts(const THybridDataArray &hybrids)
+{
+    return [&hybrids, next = std::size_t(0), started = false, ended = false](char *to, std::size_t room) mutable {
+        char *out = to;
+        const char *const end = to + room;
+        if (!started) {
+            out = PutText(out, "{\"Hybrids\":[");
+            started = true;
+        }
+        for (; next < hybrids.size() && std::size_t(end - out) >= MaxEntrySize + 2; ++next) {
+            if (next > 0)
+                *out++ = ',';
+            out = PutEntry(out, hybrids[next]);
+        }
+        if (next == hybrids.size() && !ended && end - out >= 2) {
+            out = PutText(out, "]}");
+            ended = true;
+        }
+        return std::size_t(out - to);
+    };
 }
 
 namespace {
@@ -946,9 +959,9 @@ std::optional<THybridDataArray> ReadHybridsText(std::string_view bytes)
 
 std::optional<THybridDataArray> ReadHybridsFile(const QString &path)
 {
-    QFile file(path);
+    QFile file;
     // Unbuffered: the window is the only buffer the bytes pass through.
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    if (OpenForReading(file, path, TLinks::Follow, QIODevice::Unbuffered))
         return std::nullopt;
     const qint64 size = file.size();
     bool failed = false;

@@ -7,12 +7,15 @@
 #include <optional>
 #include <string_view>
 
+#include "files/save_file.h"
 #include "model/hybrid.h"
 
 namespace qrn {
 
 // The exact bytes of the file for a list: {"Hybrids":[{...},...]}, no whitespace.
 QByteArray WriteHybridsText(const THybridDataArray &hybrids);
+// The same bytes, part by part, for SaveFileInParts; the list must outlive the parts.
+TWriteSome HybridsTextParts(const THybridDataArray &hybrids);
 
 // The list a file holds, or nothing when the bytes are not a hybrids file.
 std::optional<THybridDataArray> ReadHybridsText(std::string_view bytes);

@@ -3,7 +3,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <future>
+#include <memory>
+#include <system_error>
 #include <new>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -74,7 +78,12 @@ TPathKind PathKind(const QString &path, TLinks links)
 }
 #endif
 
-std::optional<QString> SaveFileAtomically(const QString &path, const QByteArray &bytes, TLinks links)
+namespace {
+
+// Writes what each call of nextPart gives, then commits; nextPart returns the part's bytes,
+// empty at the end.
+template <class NextPart>
+std::optional<QString> SaveParts(const QString &path, TLinks links, NextPart &&nextPart)
 {
     // QSaveFile would rename its file over a FIFO or a device node: refuse what is not a file.
     if (const TPathKind kind = PathKind(path, links); kind != TPathKind::Missing && kind != TPathKind::RegularFile)
@@ -86,21 +95,75 @@ std::optional<QString> SaveFileAtomically(const QString &path, const QByteArray 
     // buffer that its final flush could not write (a full disk), and would rename a cut file.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return file.errorString();
-    const char *data = bytes.constData();
-    for (qint64 left = bytes.size(); left > 0;) {
-        // A short write carries no reason; writing the rest again fails with the system's one.
-        const qint64 written = file.write(data, left);
-        if (written <= 0) {
-            QString error = file.errorString();
+    for (;;) {
+        std::pair<const char *, qint64> part;
+        try {
+            part = nextPart();
+        } catch (const std::bad_alloc &) {
             file.cancelWriting();
-            return error;
+            return NotEnoughMemoryText();
         }
-        data += written;
-        left -= written;
+        if (part.second == 0)
+            break;
+        const char *data = part.first;
+        for (qint64 left = part.second; left > 0;) {
+            // A short write carries no reason; writing the rest again fails with the system's one.
+            const qint64 written = file.write(data, left);
+            if (written <= 0) {
+                QString error = file.errorString();
+                file.cancelWriting();
+                return error;
+            }
+            data += written;
+            left -= written;
+        }
     }
     if (!file.commit())
         return file.errorString();
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> SaveFileAtomically(const QString &path, const QByteArray &bytes, TLinks links)
+{
+    bool given = false;
+    return SaveParts(path, links, [&] {
+        const qint64 size = given ? 0 : bytes.size();
+        given = true;
+        return std::pair(bytes.constData(), size);
+    });
+}
+
+std::optional<QString> SaveFileInParts(const QString &path, const TWriteSome &nextPart, TLinks links)
+{
+    // Two buffers: the next part is made on a helper thread while this one writes the last.
+    std::unique_ptr<char[]> buffers[2];
+    std::future<std::size_t> making;
+    const auto make = [&](int k) {
+        if (!buffers[k])
+            buffers[k].reset(new char[SavePartBytes]);
+        char *to = buffers[k].get();
+        try {
+            making = std::async(std::launch::async, [&nextPart, to] { return nextPart(to, SavePartBytes); });
+        } catch (const std::system_error &) {
+            making = std::async(std::launch::deferred, [&nextPart, to] { return nextPart(to, SavePartBytes); });
+        }
+    };
+    int current = 0;
+    const auto result = SaveParts(path, links, [&] {
+        if (!making.valid())
+            make(current);
+        const std::size_t size = making.get();
+        const char *part = buffers[current].get();
+        current ^= 1;
+        if (size > 0)
+            make(current);
+        return std::pair<const char *, qint64>(part, qint64(size));
+    });
+    if (making.valid())
+        making.wait(); // a save that failed still waits for the part being made before the buffers go
+    return result;
 }
 
 std::optional<QString> SaveFileAtomically(const QString &path, const std::function<QByteArray()> &makeBytes, TLinks links)
@@ -112,9 +175,8 @@ std::optional<QString> SaveFileAtomically(const QString &path, const std::functi
     }
 }
 
-TReadResult ReadWholeFile(const QString &path, TLinks links)
+std::optional<TReadResult> OpenForReading(QFile &file, const QString &path, TLinks links, QIODevice::OpenMode mode)
 {
-    QFile file;
 #ifdef Q_OS_UNIX
     // Opened without waiting, so that a FIFO cannot block here; its type is then that of what
     // was opened, not of what the name named a moment before.
@@ -125,26 +187,35 @@ TReadResult ReadWholeFile(const QString &path, TLinks links)
     if (fd < 0) {
         const int error = errno;
         if (error == ELOOP && links == TLinks::Refuse)
-            return {std::nullopt, NotAFileText(TPathKind::Link), false};
-        return {std::nullopt, SystemErrorText(error), error == ENOENT};
+            return TReadResult{std::nullopt, NotAFileText(TPathKind::Link), false};
+        return TReadResult{std::nullopt, SystemErrorText(error), error == ENOENT};
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const TPathKind kind = KindOfMode(st.st_mode);
         ::close(fd);
-        return {std::nullopt, NotAFileText(kind), false};
+        return TReadResult{std::nullopt, NotAFileText(kind), false};
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        return {std::nullopt, file.errorString(), false};
+    if (!file.open(fd, QIODevice::ReadOnly | mode, QFileDevice::AutoCloseHandle))
+        return TReadResult{std::nullopt, file.errorString(), false};
 #else
     if (const TPathKind kind = PathKind(path, links); kind != TPathKind::RegularFile)
-        return {std::nullopt, kind == TPathKind::Missing ? QStringLiteral("No such file or directory") : NotAFileText(kind),
-                kind == TPathKind::Missing};
+        return TReadResult{std::nullopt,
+                           kind == TPathKind::Missing ? QStringLiteral("No such file or directory") : NotAFileText(kind),
+                           kind == TPathKind::Missing};
     file.setFileName(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {std::nullopt, file.errorString(), false};
+    if (!file.open(QIODevice::ReadOnly | mode))
+        return TReadResult{std::nullopt, file.errorString(), false};
 #endif
+    return std::nullopt;
+}
+
+TReadResult ReadWholeFile(const QString &path, TLinks links)
+{
+    QFile file;
+    if (std::optional<TReadResult> failed = OpenForReading(file, path, links))
+        return std::move(*failed);
     QByteArray bytes;
     try {
         bytes = file.readAll();

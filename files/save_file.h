@@ -4,6 +4,7 @@
 // would block, a device would be read forever or replaced, a folder is not a file.
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -29,6 +30,15 @@ std::optional<QString> SaveFileAtomically(const QString &path, const QByteArray 
 std::optional<QString> SaveFileAtomically(const QString &path, const std::function<QByteArray()> &makeBytes,
                                           TLinks links = TLinks::Follow);
 
+// The bytes of a file in parts: each call puts the next part at `to` (at most room bytes, and
+// room is always a few MB) and returns its size; 0 when there is nothing more.
+using TWriteSome = std::function<std::size_t(char *to, std::size_t room)>;
+// SaveFileAtomically with the bytes made part by part into one reused buffer, so that the
+// whole text never has to exist at once.
+std::optional<QString> SaveFileInParts(const QString &path, const TWriteSome &nextPart, TLinks links = TLinks::Follow);
+// The room each part of SaveFileInParts is given.
+inline constexpr std::size_t SavePartBytes = std::size_t(4) << 20;
+
 // The whole file, or the error's text; missing tells that nothing of that name exists.
 struct TReadResult {
     std::optional<QByteArray> bytes;
@@ -36,6 +46,10 @@ struct TReadResult {
     bool missing = false;
 };
 TReadResult ReadWholeFile(const QString &path, TLinks links = TLinks::Follow);
+// Opens a regular file for reading under the same rules (extra open flags in mode): nothing
+// when it is open, else why not, as ReadWholeFile would report it.
+std::optional<TReadResult> OpenForReading(QFile &file, const QString &path, TLinks links,
+                                          QIODevice::OpenMode mode = {});
 
 // What is at a path: nothing, a regular file, or something else.
 enum class TPathKind { Missing, RegularFile, Folder, Link, Other };

@@ -76,8 +76,7 @@ bool TFileCommands::SaveHybridsFile(bool askForName)
     }
     m_document.SaveStarting(std::move(chosenPath));
     const QString path = QString::fromStdString(m_document.HybridsFile());
-    const auto text = [this] { return WriteHybridsText(m_document.Hybrids()); };
-    const std::optional<QString> error = SaveFileAtomically(path, text);
+    const std::optional<QString> error = SaveFileInParts(path, HybridsTextParts(m_document.Hybrids()));
     m_document.SaveFinished(!error);
     if (error) {
         m_prompts.ShowMessage(QStringLiteral("Error saving hybrids: ") + *error, ApplicationTitle(), MessageIcon::None);
@@ -91,10 +90,7 @@ void TFileCommands::LoadHybridsFile()
     const QString path = QString::fromStdString(m_document.HybridsFile());
     if (!FileExists(path))
         return;
-    const TReadResult read = ReadWholeFile(path);
-    std::optional<THybridDataArray> hybrids;
-    if (read.bytes)
-        hybrids = ReadHybridsText(std::string_view(read.bytes->constData(), static_cast<std::size_t>(read.bytes->size())));
+    std::optional<THybridDataArray> hybrids = ReadHybridsFile(path);
     if (!hybrids || !m_document.HybridsLoaded(std::move(*hybrids))) {
         m_document.HybridsLoadFailed();
         m_prompts.ShowMessage(QStringLiteral("This does not appear to be a Quorrin Hybrids file"), ApplicationTitle(),
@@ -186,8 +182,7 @@ void TFileCommands::btnExportClick()
     const std::optional<QString> path = m_prompts.GetFileName(FileDialogId::Save, ExportRequest());
     if (!path)
         return;
-    const auto text = [this] { return WriteCsvText(m_document.Hybrids()); };
-    if (const std::optional<QString> error = SaveFileAtomically(*path, text))
+    if (const std::optional<QString> error = SaveFileInParts(*path, CsvTextParts(m_document.Hybrids())))
         ShowErrorReport(m_prompts, *error);
 }
 

@@ -16,6 +16,19 @@ TEST(CsvExport, GivesHeaderAndEntriesInListOrder)
                                              "Azurite,0,260,613,531,16,0\r\n"
                                              "Basalt,-7,-1,2147483647,-2147483648,0,5\r\n"));
     EXPECT_EQ(WriteCsvText({}), QByteArray("Hybrid,CY,Con,Den,Mal,Rea,Res\r\n"));
+
+    // Part by part, with little room per part, the bytes are the same.
+    THybridDataArray many(30, list[2]);
+    for (std::size_t i = 0; i < many.size(); ++i)
+        many[i].Aspects.Res = std::int32_t(i * 499) - 1; // across the small-number table's edge
+    for (const THybridDataArray &l : {THybridDataArray{}, list, many}) {
+        QByteArray all;
+        char buffer[200];
+        TWriteSome parts = CsvTextParts(l);
+        for (std::size_t n; (n = parts(buffer, sizeof buffer)) > 0;)
+            all.append(buffer, qsizetype(n));
+        EXPECT_EQ(all, WriteCsvText(l)) << l.size() << " entries";
+    }
 }
 
 TEST(CsvExport, AnUnknownKindIsWrittenAsItsNumberAndSkippedOnImport)

@@ -34,6 +34,29 @@ TEST(HybridsFileWrite, GivesTheExactBytes)
     EXPECT_EQ(WriteHybridsText({Ferrite(), Ferrite()}).toStdString(), Doc(FerriteEntry + "," + FerriteEntry));
 }
 
+// What a parts writer gives, concatenated, when each call has `room` bytes.
+QByteArray Concatenated(TWriteSome parts, std::size_t room)
+{
+    QByteArray all;
+    std::string buffer(room, '\0');
+    for (std::size_t n; (n = parts(buffer.data(), room)) > 0;)
+        all.append(buffer.data(), qsizetype(n));
+    return all;
+}
+
+TEST(HybridsFileWrite, PartsGiveTheSameBytesAsTheWholeText)
+{
+    THybridDataArray many(40, Ferrite());
+    for (std::size_t i = 0; i < many.size(); ++i)
+        many[i].Quantity = std::int32_t(i * 997) - 9999; // across the small-number table's edge
+    many[3].CY = INT32_MIN;
+    many[4].CY = INT32_MAX;
+    for (const THybridDataArray &list : {THybridDataArray{}, THybridDataArray{Ferrite()}, many})
+        for (const std::size_t room : {std::size_t(300), std::size_t(1000), SavePartBytes})
+            EXPECT_EQ(Concatenated(HybridsTextParts(list), room), WriteHybridsText(list))
+                << list.size() << " entries, room " << room;
+}
+
 TEST(HybridsFileWrite, RoundTripKeepsOddValuesUnchanged)
 {
     const THybridDataArray odd = {

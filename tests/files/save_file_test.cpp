@@ -6,7 +6,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
+#include <new>
 #include <string>
 
 #include <fcntl.h>
@@ -69,6 +72,47 @@ bool DropToNobody()
 }
 
 std::string Outcome(const std::optional<QString> &error) { return error ? "failed: " + error->toStdString() : "saved"; }
+
+// size bytes of 'n', at most `part` of them per call.
+TWriteSome NBytesInParts(std::size_t size, std::size_t part)
+{
+    return [size, part](char *to, std::size_t room) mutable {
+        const std::size_t n = std::min({size, part, room});
+        std::memset(to, 'n', n);
+        size -= n;
+        return n;
+    };
+}
+
+TEST(SaveFile, PartsFollowEachOtherAndAFailingPartKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("list.hybrids");
+    const char *parts[] = {"{\"Hy", "brids\":", "[]}"};
+    std::size_t next = 0;
+    EXPECT_EQ(SaveFileInParts(path,
+                              [&](char *to, std::size_t) {
+                                  const std::size_t n = next < 3 ? std::strlen(parts[next]) : 0;
+                                  std::memcpy(to, parts[next < 3 ? next : 0], n);
+                                  ++next;
+                                  return n;
+                              }),
+              std::nullopt);
+    EXPECT_EQ(Contents(path), QByteArray("{\"Hybrids\":[]}"));
+
+    // Memory that runs out after the first part was written: nothing of it reaches the file.
+    next = 0;
+    const std::optional<QString> error = SaveFileInParts(path, [&](char *to, std::size_t) -> std::size_t {
+        if (next++ > 0)
+            throw std::bad_alloc();
+        std::memset(to, 'x', 100);
+        return 100;
+    });
+    EXPECT_EQ(error, NotEnoughMemoryText());
+    EXPECT_EQ(Contents(path), QByteArray("{\"Hybrids\":[]}"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"list.hybrids"});
+}
 
 TEST(SaveFile, ReplacesTheWholeFileAndLeavesNoTemporary)
 {
@@ -143,10 +187,14 @@ TEST(SaveFile, AFullDiskKeepsTheOldFile)
         }
         std::string outcome;
         for (const int size : {10000, 200000}) {
-            const std::optional<QString> error = SaveFileAtomically(path, QByteArray(size, 'n'));
-            const bool same = Contents(path) == old;
-            const QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
-            outcome += Outcome(error) + (same ? "|kept" : "|changed") + (files.size() == 2 ? "|alone;" : "|leftover;");
+            for (const bool inParts : {false, true}) {
+                const std::optional<QString> error =
+                    inParts ? SaveFileInParts(path, NBytesInParts(std::size_t(size), 4096))
+                            : SaveFileAtomically(path, QByteArray(size, 'n'));
+                const bool same = Contents(path) == old;
+                const QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+                outcome += Outcome(error) + (same ? "|kept" : "|changed") + (files.size() == 2 ? "|alone;" : "|leftover;");
+            }
         }
         return outcome;
     });
