@@ -578,9 +578,11 @@ TEST(FileCommandsTest, ErrorReportAddsFullStopAfterCharactersSortingAfterDot)
 }
 
 // A list long enough that its save text (about 200 bytes an entry) and its CSV text (about 80)
-// cannot be built within the memory left to the child.
+// cannot be built whole within the memory left to the child.
 THybridDataArray LongList() { return THybridDataArray(2'000'000, Ferrite); }
 constexpr std::size_t Headroom = 64u << 20;
+// Less than the buffers a save or an export writes through.
+constexpr std::size_t TooLittleForAPart = 2u << 20;
 
 std::string Joined(const std::vector<std::string> &trace)
 {
@@ -614,7 +616,7 @@ TEST(FileCommandsTest, RunningOutOfMemoryFailsTheCommandAndKeepsTheList)
         w.StartEdited();
         w.Fill(LongList());
         const std::string report = test::RunInChild([&] {
-            if (!test::LimitAddressSpace(Headroom))
+            if (!test::LimitAddressSpace(TooLittleForAPart))
                 return std::string("skip: no address-space limit");
             row.run(w);
             return Joined(w.Trace()) + (w.list.HybridChanges() ? "set|" : "clear|") +
@@ -626,6 +628,28 @@ TEST(FileCommandsTest, RunningOutOfMemoryFailsTheCommandAndKeepsTheList)
         EXPECT_EQ(w.Read("old.hybrids"), FerriteFile);
         EXPECT_EQ(QDir(w.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.hybrids"});
     }
+}
+
+TEST(FileCommandsTest, SavingALongListNeedsNoRoomForItsWholeText)
+{
+    if (test::AddressSanitized)
+        GTEST_SKIP() << "an address-space limit cannot be tested under AddressSanitizer";
+    TWorld w;
+    w.Write("old.hybrids", FerriteFile);
+    w.StartEdited();
+    w.Fill(LongList());
+    const std::string report = test::RunInChild([&] {
+        if (!test::LimitAddressSpace(Headroom))
+            return std::string("skip: no address-space limit");
+        w.commands.btnSaveClick();
+        return Joined(w.Trace()) + (w.list.HybridChanges() ? "set" : "clear");
+    });
+    if (report.rfind("skip", 0) == 0)
+        GTEST_SKIP() << report;
+    EXPECT_EQ(report, "clear");
+    // The one-entry file, with every further entry and its comma.
+    const qint64 entryAndComma = FerriteFile.size() - qint64(sizeof("{\"Hybrids\":[]}") - 1) + 1;
+    EXPECT_EQ(QFileInfo(w.Path("old.hybrids")).size(), FerriteFile.size() + qint64(LongList().size() - 1) * entryAndComma);
 }
 
 TEST(FileCommandsTest, ImportUnderAMemoryLimitNeedsNoSecondDecoding)
