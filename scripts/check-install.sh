@@ -23,6 +23,7 @@ DESTDIR=$stage cmake --install "$build" --strip >/dev/null
 expected=$(cat <<'LIST'
 ./usr/bin/quorrin-hybrids
 ./usr/share/applications/org.quorrin.hybrids.desktop
+./usr/share/doc/quorrin-hybrids/changelog.Debian.gz
 ./usr/share/doc/quorrin-hybrids/copyright
 ./usr/share/icons/hicolor/16x16/apps/quorrin-hybrids.png
 ./usr/share/icons/hicolor/16x16/mimetypes/application-x-quorrin-hybrids.png
