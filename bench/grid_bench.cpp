@@ -16,6 +16,7 @@
 #include "model/scoring.h"
 #include "ui/hybrid_grid.h"
 #include "ui/hybrid_grid_model.h"
+#include "ui/undo_commands.h"
 
 using namespace qrn;
 
@@ -138,6 +139,21 @@ void BM_RefreshHybridGrid(benchmark::State &state)
         static_cast<double>(shown.grid->gridModel()->OwnBytes()) / static_cast<double>(rows);
 }
 
+// The Add of BM_RefreshHybridGrid made as the window makes it: a recorded command, whose
+// document announces the change, and the grid rebuilt for it.
+void BM_AddWithUndo(benchmark::State &state)
+{
+    TShownGrid shown(static_cast<std::size_t>(state.range(0)), 1000);
+    shown.ClickHeading(ColFirstAspect);
+    THybridHistory history(shown.doc);
+    shown.doc.OnListChanged = [&shown] { shown.grid->RefreshHybridGrid(); };
+    std::int32_t kind = 0;
+    for (auto _ : state) {
+        history.Add(kind++ % HybridKindCount);
+        shown.Paint();
+    }
+}
+
 void BM_RefreshHybridGrid_Floor(benchmark::State &state)
 {
     const std::vector<std::uint32_t> keys = RandomKeys(static_cast<std::size_t>(state.range(0)));
@@ -185,12 +201,13 @@ void EditCell(benchmark::State &state, std::size_t rows)
     grid->setFocus();
     grid->scrollTo(grid->gridModel()->index(row, ColFirstAspect));
     shown.Paint();
-    auto *editor = grid->findChild<QLineEdit *>(QStringLiteral("edtInPlace"));
     const QString digits[] = {QStringLiteral("4"), QStringLiteral("7")};
     int turn = 0;
     for (auto _ : state) {
         grid->setCurrentIndex(grid->gridModel()->index(row, ColFirstAspect));
         Type(grid, digits[turn ^= 1]);
+        // The delegate makes an editor for each edit.
+        auto *editor = grid->findChild<QLineEdit *>(QStringLiteral("edtInPlace"));
         Type(editor, QStringLiteral("12"));
         Key(editor, Qt::Key_Return);
         shown.Paint();
@@ -207,6 +224,7 @@ void BM_EditCell_Floor(benchmark::State &state) { EditCell(state, 1000); }
 
 QRN_GRID_BENCH(BM_RefreshHybridGrid, 20, 5);
 QRN_GRID_BENCH(BM_RefreshHybridGrid_Floor, 20, 5);
+QRN_GRID_BENCH(BM_AddWithUndo, 20, 5);
 QRN_GRID_BENCH(BM_SortByHeaderClick, 20, 6);
 QRN_GRID_BENCH(BM_SortByHeaderClick_Floor, 20, 6);
 QRN_GRID_BENCH(BM_EditCell, 200, 200);

@@ -164,11 +164,14 @@ void THybridList::HybridsLoadFailed()
     ListChanged();
 }
 
-bool THybridList::CsvImported(THybridDataArray hybrids)
+bool THybridList::CsvImported(THybridDataArray hybrids, TTakenHybrids *replaced)
 {
     if (!AllValid(hybrids))
         return false;
-    recaHybrids = std::move(hybrids);
+    if (replaced)
+        replaced->m_hybrids = std::exchange(recaHybrids, std::move(hybrids));
+    else
+        recaHybrids = std::move(hybrids);
     sHybridsFile.clear();
     ListChanged();
     return true;
@@ -216,6 +219,19 @@ bool THybridList::SetEntry(std::size_t i, const THybridData &values)
         return false;
     recaHybrids[i] = values;
     EntryChanged(i);
+    return true;
+}
+
+} // namespace qrn
+
+namespace qrn {
+
+bool THybridList::SetStatus(std::size_t i, std::int32_t status)
+{
+    if (i >= recaHybrids.size() || status < hsSpawned || status > hsBlendedInvalid)
+        return false;
+    recaHybrids[i].Status = status;
+    ListChanged();
     return true;
 }
 

@@ -96,8 +96,9 @@ public:
     // flag and the file panel stay as they were.
     void HybridsLoadFailed();
     // A CSV import replaced the list (with nothing, when its file could not be read) and left
-    // no current file; flag and file panel stay. Refused like HybridsLoaded.
-    bool CsvImported(THybridDataArray hybrids);
+    // no current file; flag and file panel stay. Refused like HybridsLoaded. With `replaced`
+    // given, the entries before the import go there rather than being freed.
+    bool CsvImported(THybridDataArray hybrids, TTakenHybrids *replaced = nullptr);
     // Just before a save writes: the file chosen (when a dialog asked) becomes the current one,
     // kept even when the write fails, and the panel shows its name without the marker.
     void SaveStarting(std::optional<std::string> chosenPath);
@@ -114,8 +115,11 @@ public:
     bool Insert(std::size_t i, const THybridData &hybrid);
     // Removes entry i without touching the flag.
     void DeleteHybrid(std::size_t i);
-    // Gives entry i the values of `values` (the same kind); refused unless valid.
+    // Gives entry i the values of `values`, announced as that entry's change; refused unless
+    // valid.
     bool SetEntry(std::size_t i, const THybridData &values);
+    // Gives entry i back a Status it had (0..3), announced as Source announces it.
+    bool SetStatus(std::size_t i, std::int32_t status);
 
 private:
     static bool AllValid(const THybridDataArray &hybrids);

@@ -78,6 +78,8 @@ bool TFileCommands::SaveHybridsFile(bool askForName)
     const QString path = QString::fromStdString(m_document.HybridsFile());
     const std::optional<QString> error = SaveFileInParts(path, HybridsTextParts(m_document.Hybrids()));
     m_document.SaveFinished(!error);
+    if (!error && m_history)
+        m_history->MarkSaved();
     if (error) {
         m_prompts.ShowMessage(QStringLiteral("Error saving hybrids: ") + *error, ApplicationTitle(), MessageIcon::None);
         return false;
@@ -91,11 +93,14 @@ void TFileCommands::LoadHybridsFile()
     if (!FileExists(path))
         return;
     std::optional<THybridDataArray> hybrids = ReadHybridsFile(path);
-    if (!hybrids || !m_document.HybridsLoaded(std::move(*hybrids))) {
+    const bool loaded = hybrids && m_document.HybridsLoaded(std::move(*hybrids));
+    if (!loaded)
         m_document.HybridsLoadFailed();
+    if (m_history)
+        m_history->StartNewHistory();
+    if (!loaded)
         m_prompts.ShowMessage(QStringLiteral("This does not appear to be a Quorrin Hybrids file"), ApplicationTitle(),
                               MessageIcon::None);
-    }
 }
 
 bool TFileCommands::ImportCsvFile(const QString &path)
@@ -106,7 +111,7 @@ bool TFileCommands::ImportCsvFile(const QString &path)
     // list is emptied all the same and the grid shows that before the error.
     const TReadResult read = ReadWholeFile(path);
     if (!read.bytes) {
-        m_document.CsvImported({});
+        ReplaceByImport({});
         ShowErrorReport(m_prompts, read.error);
         return false;
     }
@@ -114,15 +119,28 @@ bool TFileCommands::ImportCsvFile(const QString &path)
     try {
         hybrids = ImportCsvText(*read.bytes);
     } catch (const std::bad_alloc &) {
-        m_document.CsvImported({});
+        ReplaceByImport({});
         ShowErrorReport(m_prompts, QStringLiteral("Not enough memory to read the file"));
         return false;
     }
     const bool empty = hybrids.empty();
-    m_document.CsvImported(std::move(hybrids));
+    ReplaceByImport(std::move(hybrids));
     if (empty && !CsvTextHasLines(*read.bytes))
         m_prompts.ShowMessage(QStringLiteral("This file is empty"), ApplicationTitle(), MessageIcon::None);
     return true;
+}
+
+void TFileCommands::ReplaceByImport(THybridDataArray hybrids)
+{
+    if (!m_history) {
+        m_document.CsvImported(std::move(hybrids));
+        return;
+    }
+    // The list before goes into the history, moved rather than copied.
+    std::string file = m_document.HybridsFile();
+    THybridList::TTakenHybrids before;
+    if (m_document.CsvImported(std::move(hybrids), &before))
+        m_history->CsvImported(std::move(before), std::move(file));
 }
 
 bool TFileCommands::ConfirmUnsavedChanges(const QString &caption)

@@ -14,10 +14,25 @@ namespace qrn {
 // (with a full stop when it ends in a character after "."), the application title, an error icon.
 void ShowErrorReport(TUserPrompts &prompts, const QString &text);
 
+// What the file commands tell the window's undo history.
+class TFileHistory {
+public:
+    virtual ~TFileHistory() = default;
+    // A CSV import replaced the list (also with nothing, when its file could not be read):
+    // `before` holds the entries it replaced and `file` the current file then.
+    virtual void CsvImported(THybridList::TTakenHybrids before, std::string file) = 0;
+    // A hybrids file was loaded, or failed to load: what came before can no longer be undone.
+    virtual void StartNewHistory() = 0;
+    // The list was written: the state now is the saved one.
+    virtual void MarkSaved() = 0;
+};
+
 class TFileCommands {
 public:
     // The document announces its changes itself: nothing here rebuilds the grid.
     TFileCommands(THybridList &document, TUserPrompts &prompts);
+    // Without one, nothing is recorded.
+    void SetHistory(TFileHistory *history) { m_history = history; }
 
     // Writes the list to sHybridsFile, asking for a name first when told to or when there is
     // none. True only when the file was written; a cancelled dialog or a failed write leaves
@@ -48,11 +63,14 @@ public:
     static TFileDialogRequest ExportRequest();
 
 private:
+    // The CSV import's replacing of the list, recorded for undo.
+    void ReplaceByImport(THybridDataArray hybrids);
     // The unsaved-changes question: true when the command may go on.
     bool ConfirmUnsavedChanges(const QString &caption);
 
     THybridList &m_document;
     TUserPrompts &m_prompts;
+    TFileHistory *m_history = nullptr;
 };
 
 } // namespace qrn

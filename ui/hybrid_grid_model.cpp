@@ -18,10 +18,7 @@ constexpr std::uint64_t OrderedKey(std::int32_t key) { return static_cast<std::u
 } // namespace
 
 THybridGridModel::THybridGridModel(THybridList &document, QObject *parent)
-    : QAbstractTableModel(parent), m_document(document),
-      m_editRule([this](std::size_t entry, int column, std::string_view text) {
-          return m_document.ApplyEdit(entry, column, text);
-      })
+    : QAbstractTableModel(parent), m_document(document)
 {
 }
 
@@ -113,7 +110,9 @@ bool THybridGridModel::setData(const QModelIndex &index, const QVariant &value, 
     const QString typed = value.toString();
     const auto entry = static_cast<std::uint32_t>(Tag(index.row()));
     m_editingRow = index.row();
-    const bool accepted = m_editRule(entry, index.column(), typed.toStdString());
+    const std::string text = typed.toStdString();
+    const bool accepted = m_editRule ? m_editRule(entry, index.column(), text)
+                                     : m_document.ApplyEdit(entry, index.column(), text);
     m_editingRow = -1;
     if (!accepted)
         return false;

@@ -25,7 +25,8 @@ public:
     explicit THybridGridModel(THybridList &document, QObject *parent = nullptr);
 
     // Runs the edit rule for a text typed into an entry's column; true when it was accepted.
-    // The document's own rule unless the owner routes edits elsewhere (to record them).
+    // The document's own rule unless the owner routes edits elsewhere (to record them); an
+    // empty rule goes back to the document's.
     using TEditRule = std::function<bool(std::size_t entry, int column, std::string_view text)>;
     void SetEditRule(TEditRule rule) { m_editRule = std::move(rule); }
 

@@ -27,6 +27,8 @@
 #include "ui/hybrid_grid.h"
 #include "ui/prompts.h"
 #include "ui/start_up.h"
+#include "ui/undo_commands.h"
+#include "ui/hybrid_grid_model.h"
 
 namespace qrn {
 
@@ -131,8 +133,10 @@ QGroupBox *GroupBox(QWidget *parent, const char *name, const QString &caption, c
 
 TfrmQRNMain::TfrmQRNMain(TUserPrompts &prompts, TSettingsStore *settings, QWidget *parent)
     : QWidget(parent), m_prompts(prompts), m_document(std::make_shared<THybridList>()),
+      m_history(std::make_unique<THybridHistory>(*m_document)),
       m_fileCommands(std::make_unique<TFileCommands>(*m_document, prompts))
 {
+    m_fileCommands->SetHistory(m_history.get());
     setObjectName(QStringLiteral("frmQRNMain"));
     setWindowTitle(ApplicationTitle());
     setWindowIcon(ApplicationIcon());
@@ -144,6 +148,10 @@ TfrmQRNMain::TfrmQRNMain(TUserPrompts &prompts, TSettingsStore *settings, QWidge
     };
     m_document->OnListChanged = [this] { RefreshHybridGrid(); };
     m_document->OnEntryChanged = [this](std::size_t entry) { m_grid->RefreshEntry(entry); };
+    m_grid->gridModel()->SetEditRule([this](std::size_t entry, int column, std::string_view text) {
+        return m_history->Edit(entry, column, text);
+    });
+    CreateActions();
 
     resize(ClientWidth, DesignClientHeight);
     setMinimumHeight(MinClientHeight);
@@ -165,6 +173,7 @@ TfrmQRNMain::~TfrmQRNMain()
     m_document->OnListChanged = nullptr;
     m_document->OnEntryChanged = nullptr;
     m_document->OnFilePanelChanged = nullptr;
+    m_grid->gridModel()->SetEditRule(nullptr);
     if (m_persist)
         m_persist->StoreIfNeeded();
 }
@@ -252,7 +261,7 @@ void TfrmQRNMain::CreateControls()
     connect(m_grid, &THybridGrid::rowDragStarted, this, [this](const THybridData &hybrid) { recDragHybrid = hybrid; });
     connect(m_grid, &THybridGrid::blendedHybridDropped, this, [this](const THybridData &hybrid) {
         m_grid->FinishEdit();
-        m_document->Append(hybrid);
+        m_history->AppendBlended(hybrid);
     });
 }
 
@@ -300,6 +309,35 @@ void TfrmQRNMain::FormCreate()
     m_prompts.SetInitialFolder(DialogStartFolder());
 }
 
+void TfrmQRNMain::CreateActions()
+{
+    // Active while the window is; while an edit is open the keys belong to its text instead.
+    const auto action = [this](const char *name, QList<QKeySequence> keys, void (THybridHistory::*run)()) {
+        auto *item = new QAction(this);
+        item->setObjectName(QLatin1String(name));
+        item->setShortcuts(keys);
+        item->setShortcutContext(Qt::WindowShortcut);
+        item->setEnabled(false);
+        connect(item, &QAction::triggered, m_history.get(), run);
+        addAction(item);
+        return item;
+    };
+    m_actUndo = action("actUndo", QKeySequence::keyBindings(QKeySequence::Undo), &THybridHistory::Undo);
+    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+    for (const QKeySequence &key : {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)})
+        if (!redoKeys.contains(key))
+            redoKeys.append(key);
+    m_actRedo = action("actRedo", redoKeys, &THybridHistory::Redo);
+
+    const auto update = [this] {
+        const bool editing = m_grid->IsEditing();
+        m_actUndo->setEnabled(!editing && m_history->CanUndo());
+        m_actRedo->setEnabled(!editing && m_history->CanRedo());
+    };
+    connect(m_history.get(), &THybridHistory::canUndoRedoChanged, this, update);
+    connect(m_grid, &THybridGrid::editingChanged, this, update);
+}
+
 void TfrmQRNMain::BuildHybridMenu()
 {
     m_mnuHybrids->clear();
@@ -315,7 +353,7 @@ void TfrmQRNMain::RefreshHybridGrid() { m_grid->RefreshHybridGrid(); }
 
 void TfrmQRNMain::mnuHybridsOnClick(QAction *item)
 {
-    m_document->Add(item->data().toInt());
+    m_history->Add(item->data().toInt());
 }
 
 void TfrmQRNMain::btnRemoveClick()
@@ -329,12 +367,12 @@ void TfrmQRNMain::btnRemoveClick()
 
 void TfrmQRNMain::RemoveFocusedHybrid()
 {
-    m_document->Remove(m_grid->FocusedEntry());
+    m_history->Remove(m_grid->FocusedEntry());
 }
 
 void TfrmQRNMain::btnClearClick()
 {
-    m_document->Clear();
+    m_history->Clear();
 }
 
 void TfrmQRNMain::mnuSourceClick(QAction *item)
@@ -342,7 +380,7 @@ void TfrmQRNMain::mnuSourceClick(QAction *item)
     const std::optional<std::size_t> focused = m_grid->FocusedEntry();
     if (!focused)
         return;
-    m_document->SetSource(*focused, item->data().toInt() - picSpawned);
+    m_history->SetSource(*focused, item->data().toInt() - picSpawned);
 }
 
 void TfrmQRNMain::btnHelpClick() { m_prompts.ShowMessage(HelpText, ApplicationTitle(), MessageIcon::None); }

@@ -20,6 +20,7 @@ namespace qrn {
 class TFileCommands;
 class TFormPersist;
 class THybridGrid;
+class THybridHistory;
 class TSettingsStore;
 class TUserPrompts;
 class TfrmBlender;
@@ -43,6 +44,8 @@ public:
     // The blender window that "Blend" shows; it is created after the main window.
     void SetBlender(TfrmBlender *blender) { m_blender = blender; }
     TFileCommands &fileCommands() { return *m_fileCommands; }
+    // Every change the user makes to the list, to undo and redo.
+    THybridHistory &history() { return *m_history; }
 
     // The copy of the entry a grid row drag carries.
     THybridData recDragHybrid;
@@ -75,6 +78,8 @@ protected:
 private:
     void FormCreate();
     void BuildHybridMenu();
+    // The window's keyboard commands, each a QAction on the window.
+    void CreateActions();
     void CreateControls();
     QToolButton *AddButton(QWidget *parent, const char *name, int picture, const QString &text,
                            const QString &hint, void (TfrmQRNMain::*handler)());
@@ -86,6 +91,7 @@ private:
     // Shared with the grid: the document outlives every widget that may still write to it,
     // even one torn down after this window's members (an edit ending in ~QWidget).
     std::shared_ptr<THybridList> m_document;
+    std::unique_ptr<THybridHistory> m_history;
     std::unique_ptr<TFileCommands> m_fileCommands;
     std::unique_ptr<TFormPersist> m_persist;
     TfrmBlender *m_blender = nullptr;
@@ -101,6 +107,8 @@ private:
     QLabel *m_filePanel = nullptr;
     QMenu *m_mnuHybrids = nullptr;
     QMenu *m_mnuSource = nullptr;
+    QAction *m_actUndo = nullptr;
+    QAction *m_actRedo = nullptr;
 };
 
 } // namespace qrn
