@@ -4,19 +4,16 @@
 // when it is shown.
 
 #include "files/settings_store.h"
+#include "ui/placement_rules.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 namespace qrn {
-
-enum class TPersistKind {
-    MainWindow, // state, position and size; any unknown State restores from minimised
-    ToolWindow, // state and position (fixed size); an unknown State is ignored
-};
 
 class TFormPersist : public QObject {
 public:
@@ -29,44 +26,43 @@ public:
 
     // Writes State, [Width, Height,] Left, Top from the last normal placement.
     void Store();
-    // Applies what the section holds; runs by itself whenever the program shows the window.
+    // Applies what the section holds, at once when the frame around the window is known,
+    // otherwise as soon as it is; runs by itself whenever the program shows the window.
     void Restore();
 
     // The outer rectangle the window returns to when it is neither minimised nor maximised.
     QRect LastNormalPlacement() const { return m_normal; }
 
-    // Height of the top strip of the frame that must land on a screen for a stored position to
-    // be used.
-    static constexpr int kTitleBarStrip = 30;
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    enum class TPhase {
+        Unshown,       // not shown since it was made: its section is left as it was
+        AwaitingFrame, // shown; what the section holds waits for the window manager's frame
+        Shown,         // placed; moves and resizes in the normal state are captured
+        Stored,        // stored since it was last shown
+    };
+
     bool IsNormal() const;
+    QMargins FrameNow() const;
+    TPlacementInputs Inputs(const QMargins &frame) const;
+    void Apply(const TPlacement &placement);
+    void PlaceNormal(const QRect &outer);
+    void FrameKnown();
     void NoteGeometryChange();
-    void CommitCapture();
     void Capture();
-    void SettleAfterMap();
-    bool Framed() const;
-    void CaptureIfFramed();
     void ApplyTopmost();
-    static bool TitleBarOnAScreen(const QRect &outer);
 
     QPointer<QWidget> m_window;
     TSettingsStore &m_store;
     QString m_section;
     TPersistKind m_kind;
+    TPhase m_phase = TPhase::Unshown;
     QRect m_normal;
-    bool m_shown = false;          // shown at least once by the program
-    bool m_storedSinceShown = false;
-    bool m_capturePending = false; // a move/resize waits for the state it happened in to settle
-    bool m_settlePending = false;  // the restored rectangle waits for the real frame margins
-    bool m_awaitingFrame = false;  // shown, but the frame's margins have not been seen yet
-    bool m_normalFramed = false;   // the last normal placement was taken with the frame around it
-    QRect m_restoredOuter;         // what the last restore asked for (outer), if anything
-    bool m_restoredPosition = false;
-    bool m_restoredSize = false;
+    QMargins m_frame;        // the frame as last seen around the window in the normal state
+    QTimer m_captureTimer;   // a move or resize waits for the state it happened in to arrive
+    QTimer m_frameTimer;     // for a window system that never shows the window framed
 };
 
 // settings.ini in the working directory the program was started in, for the program's life:

@@ -23,33 +23,40 @@ namespace qrn {
 namespace {
 
 // Plain windows shaped like the program's two: the main window's client is 552 wide (fixed)
-// and at least 481 high; the blender's is a fixed 624 x 360.
+// and at least 481 high; the blender's is a fixed 624 x 360. Both are given their client area's
+// place before they are shown, as the program centres its main window.
 struct TWindows {
     QWidget main;
     QWidget blender;
     TWindows()
     {
         main.setWindowTitle(QStringLiteral("main"));
-        main.resize(552, 552);
         main.setFixedWidth(552);
         main.setMinimumHeight(481);
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-        main.move(screen.center() - QPoint(552 / 2, 552 / 2));
+        main.setGeometry(QRect(screen.center() - QPoint(552 / 2, 552 / 2), QSize(552, 552)));
         blender.setWindowTitle(QStringLiteral("blender"));
         blender.setFixedSize(624, 360);
-    }
-    QPoint DesignedMain() const
-    {
-        return QGuiApplication::primaryScreen()->availableGeometry().center() - QPoint(552 / 2, 552 / 2);
+        blender.setGeometry(QRect(QPoint(120, 90), blender.size()));
     }
 };
 
-// The platform may frame even a test window (a couple of pixels offscreen): outer sizes in the
-// store are client sizes grown by it.
-QSize Outer(const QWidget &w, QSize client)
+// The frame the platform puts around a shown window (a couple of pixels even offscreen).
+QMargins Frame(const QWidget &w) { return w.windowHandle()->frameMargins(); }
+
+// The outer rectangle as the window system has it. (A widget's own frame rectangle may lag
+// behind a window manager that frames a window without moving its client area.)
+QRect OuterNow(const QWidget &w) { return w.geometry().marginsAdded(Frame(w)); }
+
+// Outer sizes in the store are client sizes grown by the frame.
+QSize Outer(const QWidget &w, QSize client) { return client.grownBy(Frame(w)); }
+
+// Shows the window and waits, when the platform frames it only once it is on screen, until
+// then: that is when what its section holds is applied.
+[[nodiscard]] bool ShowPlaced(QWidget &w)
 {
-    const QRect outer = w.frameGeometry();
-    return client + (outer.size() - w.size());
+    w.show();
+    return !Frame(w).isNull() || QTest::qWaitForWindowExposed(&w);
 }
 
 class WindowPlacementTest : public ::testing::Test {
@@ -93,8 +100,8 @@ TEST_F(WindowPlacementTest, NewFileHoldsBothSectionsInExitOrder)
                              TPersistKind::MainWindow);
     TFormPersist blenderPersist(&w.blender, file.Store(), QStringLiteral("frmBlender"),
                                 TPersistKind::ToolWindow);
-    w.main.show();
-    w.blender.show();
+    ASSERT_TRUE(ShowPlaced(w.main));
+    ASSERT_TRUE(ShowPlaced(w.blender));
     w.blender.move(100, 50);
     w.blender.hide();
     w.main.move(30, 40);
@@ -134,7 +141,7 @@ TEST_F(WindowPlacementTest, StoresOnDestroyOnlyWhenNotStoredSinceShown)
     TSettingsStore store;
     TWindows w;
     TFormPersist persist(&w.blender, store, QStringLiteral("frmBlender"), TPersistKind::ToolWindow);
-    w.blender.show();
+    ASSERT_TRUE(ShowPlaced(w.blender));
     w.blender.move(70, 80);
     persist.StoreIfNeeded();
     EXPECT_EQ(store.ReadInteger(QStringLiteral("frmBlender"), QStringLiteral("Left")), 70);
@@ -171,24 +178,32 @@ TEST_P(RestoreTest, AppliesWhatTheSectionHolds)
     const bool isMain = c.kind == TPersistKind::MainWindow;
     QWidget &window = isMain ? w.main : w.blender;
     const QString section = isMain ? QStringLiteral("frmQRNMain") : QStringLiteral("frmBlender");
-    const QPoint designed = isMain ? w.DesignedMain() : window.frameGeometry().topLeft();
-    const QSize designedClient = window.size();
+    const QRect designedClient = window.geometry();
     TSettingsStore store;
     store.Parse(c.section);
     TFormPersist persist(&window, store, section, c.kind);
-    if (c.showMinimised)
+    if (c.showMinimised) {
         window.showMinimized();
-    else
-        window.show();
+    } else {
+        ASSERT_TRUE(ShowPlaced(window));
+    }
 
     const Qt::WindowStates states = window.windowState() &
         (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
     EXPECT_EQ(states, Qt::WindowStates(c.state));
     if (c.state == Qt::WindowNoState) {
-        EXPECT_EQ(window.frameGeometry().topLeft(), c.pos.value_or(designed));
+        const QPoint designed = designedClient.topLeft() - QPoint(Frame(window).left(), Frame(window).top());
+        const auto placed = [&] {
+            return OuterNow(window).topLeft() == c.pos.value_or(designed) &&
+                   (c.outerHeight ? OuterNow(window).height() == *c.outerHeight
+                                  : window.height() == (c.clientHeight ? c.clientHeight : designedClient.height()));
+        };
+        // A window manager moves and resizes in its own time.
+        static_cast<void>(QTest::qWaitFor(placed)); // the checks below tell what is wrong
+        EXPECT_EQ(OuterNow(window).topLeft(), c.pos.value_or(designed));
         EXPECT_EQ(window.width(), designedClient.width()); // both widths are fixed
         if (c.outerHeight)
-            EXPECT_EQ(window.frameGeometry().height(), *c.outerHeight);
+            EXPECT_EQ(OuterNow(window).height(), *c.outerHeight);
         else
             EXPECT_EQ(window.height(), c.clientHeight ? c.clientHeight : designedClient.height());
     }
@@ -207,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                     .section = "[frmQRNMain]\nState=0\nWidth=552\nHeight=600\nLeft=10\nTop=20\n",
                     .pos = QPoint(10, 20), .outerHeight = 600},
         RestoreCase{.name = "OnlyLeftKeepsPosition", .kind = kMain,
-                    .section = "[frmQRNMain]\nWidth=552\nHeight=500\nLeft=10\n", .outerHeight = 500},
+                    .section = "[frmQRNMain]\nWidth=552\nHeight=540\nLeft=10\n", .outerHeight = 540},
         RestoreCase{.name = "OnlyHeightKeepsSize", .kind = kMain,
                     .section = "[frmQRNMain]\nHeight=600\nLeft=10\nTop=20\n", .pos = QPoint(10, 20)},
         RestoreCase{.name = "WidthStaysFixed", .kind = kMain,
@@ -262,10 +277,13 @@ TEST_F(WindowPlacementTest, MaximisedKeepsTheStoredNormalRectangle)
     store.Parse("[frmQRNMain]\r\nState=2\r\nWidth=552\r\nHeight=600\r\nLeft=10\r\nTop=20\r\n");
     TWindows w;
     TFormPersist persist(&w.main, store, QStringLiteral("frmQRNMain"), TPersistKind::MainWindow);
+    // A window manager maximises and restores in its own time: each step waits for the state
+    // the next one needs.
+    const auto maximisedOnScreen = [&] {
+        return w.main.isMaximized() && OuterNow(w.main).topLeft() != QPoint(10, 20);
+    };
     w.main.show();
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(w.main.isMaximized());
-    EXPECT_NE(w.main.frameGeometry().topLeft(), QPoint(10, 20));
+    ASSERT_TRUE(QTest::qWaitFor(maximisedOnScreen));
 
     w.main.hide();
     const auto read = [&](const char *name) {
@@ -277,10 +295,13 @@ TEST_F(WindowPlacementTest, MaximisedKeepsTheStoredNormalRectangle)
     EXPECT_EQ(read("Top"), 20);
 
     w.main.show();
-    ASSERT_TRUE(w.main.isMaximized());
+    ASSERT_TRUE(QTest::qWaitFor(maximisedOnScreen));
     w.main.showNormal();
-    QCoreApplication::processEvents();
-    const QRect normal = w.main.frameGeometry();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return !w.main.isMaximized() && OuterNow(w.main) == persist.LastNormalPlacement() &&
+               OuterNow(w.main).topLeft() == QPoint(10, 20);
+    }));
+    const QRect normal = OuterNow(w.main);
     EXPECT_EQ(normal.topLeft(), QPoint(10, 20));
     EXPECT_EQ(normal.height(), 600);
     EXPECT_EQ(w.main.width(), 552);
@@ -338,8 +359,8 @@ TEST_F(WindowPlacementTest, ReadOnlyFileIsReadAndLeftUnchanged)
     }
     TFormPersist persist(&w.blender, file.Store(), QStringLiteral("frmBlender"),
                          TPersistKind::ToolWindow);
-    w.blender.show();
-    EXPECT_EQ(w.blender.frameGeometry().topLeft(), QPoint(40, 60));
+    ASSERT_TRUE(ShowPlaced(w.blender));
+    EXPECT_EQ(OuterNow(w.blender).topLeft(), QPoint(40, 60));
     w.blender.move(200, 100);
     w.blender.hide();
     {
