@@ -62,8 +62,15 @@ XDG_DATA_DIRS=$build/mime-check update-mime-database "$mime" >/dev/null
 grep -qx '50:application/x-quorrin-hybrids:\*\.hybrids:cs' "$mime/globs2" || fail "*.hybrids is not mapped"
 grep -qx 'application/x-quorrin-hybrids application/json' "$mime/subclasses" || fail "not a kind of JSON"
 grep -qx 'application/x-quorrin-hybrids:application-x-quorrin-hybrids' "$mime/icons" || fail "no icon"
-grep -qx 'MimeType=application/x-quorrin-hybrids;' "$share/applications/org.quorrin.hybrids.desktop" \
-  || fail "the launcher does not open the file type"
+desktop=$share/applications/org.quorrin.hybrids.desktop
+grep -qx 'MimeType=application/x-quorrin-hybrids;' "$desktop" || fail "the launcher does not open the file type"
+# Started from the menu, settings.ini goes to the user's configuration folder.
+grep -qx 'Exec=quorrin-hybrids --user-settings %f' "$desktop" || fail "the launcher's Exec line"
+
+echo "== man page"
+warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$share/man/man1/quorrin-hybrids.1.gz" 2>&1 >/dev/null)
+[ -z "$warnings" ] || fail "man page: $warnings"
+echo "renders without warnings"
 
 for size in 16 32 48 64; do
   identify_out=$(file -b "$share/icons/hicolor/${size}x${size}/apps/quorrin-hybrids.png")

@@ -13,7 +13,7 @@ packages=(
   fonts-dejavu-core fonts-wine
   qt6-gtk-platformtheme  # for looking at the windows under a dark desktop theme
   util-linux
-  desktop-file-utils appstream libxml2-utils shared-mime-info file dpkg-dev
+  desktop-file-utils appstream libxml2-utils shared-mime-info file dpkg-dev man-db
 )
 
 missing=()
