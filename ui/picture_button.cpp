@@ -96,8 +96,12 @@ void AttachDropDownMenu(QToolButton *button, QMenu *menu)
 
 void ShowDropDownMenu(QToolButton *button)
 {
-    if (button->isEnabled() && button->menu())
-        button->showMenu();
+    if (!button->isEnabled() || !button->menu())
+        return;
+    // Pressed while the menu is open, as after a click.
+    button->setDown(true);
+    button->showMenu();
+    button->setDown(false);
 }
 
 } // namespace qrn
