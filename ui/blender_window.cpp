@@ -147,6 +147,18 @@ void TfrmBlender::ShowAndRaise()
     activateWindow();
 }
 
+void TfrmBlender::ShowWithoutActivating()
+{
+    if (isVisible() && !isMinimized())
+        return;
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    const bool quiet = testAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    show();
+    raise();
+    setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+}
+
 void TfrmBlender::SetDragRunner(TDragRunner runner) { m_dragRunner = std::move(runner); }
 
 void TfrmBlender::SetDropRole(QWidget *control, TDropRole role)

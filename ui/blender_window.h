@@ -43,6 +43,8 @@ public:
     const THybridData &OutputHybrid() const { return m_state.OutputHybrid; }
     // Shows the window, or brings it to the front when it is already shown.
     void ShowAndRaise();
+    // Shows the window when it is hidden or minimised, leaving the keyboard where it is.
+    void ShowWithoutActivating();
 
     const TBlenderState &state() const { return m_state; }
 

@@ -6,6 +6,7 @@
 #include "ui/window_placement.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -13,17 +14,17 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QKeySequence>
 #include <QProxyStyle>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
-#include <QStyleFactory>
-#include <QStyleOptionToolButton>
 #include <QToolButton>
 
 #include "assets/pictures.h"
 #include "ui/file_commands.h"
 #include "ui/file_drop.h"
+#include "ui/picture_button.h"
 #include "ui/hybrid_grid.h"
 #include "ui/prompts.h"
 #include "ui/start_up.h"
@@ -43,15 +44,9 @@ constexpr int DesignClientHeight = 552;
 constexpr int MinClientHeight = 520 - 31 - 8;
 
 constexpr QRect GridPlace{16, 16, 521, 441};
-constexpr QRect HybridsBoxPlace{16, 464, 177, 59};
-constexpr QRect FileBoxPlace{196, 464, 201, 59};
-constexpr QRect UtilsBoxPlace{400, 464, 105, 59};
-constexpr QRect HelpPlace{510, 465, 29, 29};
-constexpr QRect ExitPlace{510, 497, 29, 29};
 constexpr int StatusBarHeight = 19;
 constexpr int VersionPanelWidth = 40;
 
-constexpr QSize ButtonPictureSize{16, 16};
 constexpr int MenuPictureSize = 20;
 
 // imlMain pictures of the buttons and the source menu.
@@ -90,24 +85,6 @@ public:
     }
 };
 
-// A picture button that drops a menu down draws no menu arrow: it looks like its neighbours.
-class TNoMenuArrowStyle final : public QProxyStyle {
-public:
-    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
-                            const QWidget *widget) const override
-    {
-        if (control == CC_ToolButton) {
-            if (const auto *button = qstyleoption_cast<const QStyleOptionToolButton *>(option)) {
-                QStyleOptionToolButton plain = *button;
-                plain.features &= ~QStyleOptionToolButton::HasMenu;
-                QProxyStyle::drawComplexControl(control, &plain, painter, widget);
-                return;
-            }
-        }
-        QProxyStyle::drawComplexControl(control, option, painter, widget);
-    }
-};
-
 // A style that belongs to the widget it shapes, and goes with it.
 void GiveStyle(QWidget *widget, QStyle *style)
 {
@@ -117,17 +94,7 @@ void GiveStyle(QWidget *widget, QStyle *style)
     style->setParent(widget);
 }
 
-QGroupBox *GroupBox(QWidget *parent, const char *name, const QString &caption, const QFont &font)
-{
-    auto *box = new QGroupBox(caption, parent);
-    // An etched frame with the caption on its line and nothing filled inside.
-    GiveStyle(box, QStyleFactory::create(QStringLiteral("Windows")));
-    box->setObjectName(QLatin1String(name));
-    box->setFont(font);
-    // The window's background shows through.
-    box->setAutoFillBackground(false);
-    return box;
-}
+const QString ShortcutsCaption = QStringLiteral("Keys");
 
 } // namespace
 
@@ -141,6 +108,7 @@ TfrmQRNMain::TfrmQRNMain(TUserPrompts &prompts, TSettingsStore *settings, QWidge
     setWindowTitle(ApplicationTitle());
     setWindowIcon(ApplicationIcon());
     setFont(TahomaFont(true));
+    UseLightPalette(*this);
 
     CreateControls();
     m_document->OnFilePanelChanged = [this](const std::string &text) {
@@ -180,45 +148,100 @@ TfrmQRNMain::~TfrmQRNMain()
 
 void TfrmQRNMain::CreateControls()
 {
+    enum class Kind { Grid, GroupBox, Button, StatusBar };
+    // How a control follows the window's height: not at all (inside a group box), down with
+    // the bottom edge, or growing with it.
+    enum class Anchor { None, Bottom, TopAndBottom };
+    struct TControl {
+        Kind kind;
+        const char *name;
+        const char *parent; // the group box holding it; nullptr: the window
+        QRect place;        // in the parent, at the design's client height
+        Anchor anchor;
+        int picture = NoPicture;
+        QString caption = {};
+        QString hint = {};
+        QString spokenName = {}; // for a control with neither caption nor hint
+        void (TfrmQRNMain::*handler)() = nullptr;
+        bool enabled = true;
+    };
+    using K = Kind;
+    using A = Anchor;
+    const TControl controls[] = {
+        {K::Grid, "stgHybrids", nullptr, GridPlace, A::TopAndBottom, NoPicture, {}, {}, QStringLiteral("Hybrids")},
+        {K::GroupBox, "ElGroupBox1", nullptr, {16, 464, 177, 59}, A::Bottom, NoPicture, QStringLiteral("Hybrids")},
+        {K::Button, "btnAdd", "ElGroupBox1", {14, 21, 75, 29}, A::None, picAdd, QStringLiteral("Add...")},
+        {K::Button, "btnRemove", "ElGroupBox1", {98, 21, 29, 29}, A::None, picRemove, {},
+         QStringLiteral("Remove selected hybrid"), {}, &TfrmQRNMain::btnRemoveClick},
+        {K::Button, "btnClear", "ElGroupBox1", {136, 21, 29, 29}, A::None, picClear, {},
+         QStringLiteral("Clear all hybrids"), {}, &TfrmQRNMain::btnClearClick},
+        {K::GroupBox, "ElGroupBox2", nullptr, {196, 464, 201, 59}, A::Bottom, NoPicture, QStringLiteral("File")},
+        {K::Button, "btnLoad", "ElGroupBox2", {14, 21, 29, 29}, A::None, picLoad, {},
+         QStringLiteral("Load all hybrids from file"), {}, &TfrmQRNMain::btnLoadClick},
+        {K::Button, "cmdImport", "ElGroupBox2", {50, 21, 29, 29}, A::None, picImport, {},
+         QStringLiteral("Import additional hybrids from File"), {}, nullptr, false},
+        {K::Button, "btnSave", "ElGroupBox2", {88, 21, 29, 29}, A::None, picSave, {},
+         QStringLiteral("Save current hybrids file"), {}, &TfrmQRNMain::btnSaveClick},
+        {K::Button, "btnSaveAs", "ElGroupBox2", {124, 21, 29, 29}, A::None, picSaveAs, {},
+         QStringLiteral("Save to new hybrids file"), {}, &TfrmQRNMain::btnSaveAsClick},
+        {K::Button, "btnExport", "ElGroupBox2", {160, 21, 29, 29}, A::None, picExport, {},
+         QStringLiteral("Export hybrids to CSV"), {}, &TfrmQRNMain::btnExportClick},
+        {K::GroupBox, "ElGroupBox3", nullptr, {400, 464, 105, 59}, A::Bottom, NoPicture, QStringLiteral("Utils")},
+        {K::Button, "btnBlender", "ElGroupBox3", {14, 21, 75, 29}, A::None, picBlender, QStringLiteral("Blend"), {},
+         {}, &TfrmQRNMain::btnBlenderClick},
+        {K::Button, "btnHelp", nullptr, {510, 465, 29, 29}, A::Bottom, picHelp, {}, {}, QStringLiteral("Help"),
+         &TfrmQRNMain::btnHelpClick},
+        {K::Button, "btnExit", nullptr, {510, 497, 29, 29}, A::Bottom, picExit, {}, {}, QStringLiteral("Exit"),
+         &TfrmQRNMain::btnExitClick},
+        {K::StatusBar, "stbMain", nullptr, {}, A::None},
+    };
+
     const QFont regular = TahomaFont(false);
+    for (const TControl &control : controls) {
+        QWidget *parent = control.parent ? static_cast<QWidget *>(findChild<QGroupBox *>(QLatin1String(control.parent))) : this;
+        QWidget *made = nullptr;
+        switch (control.kind) {
+        case K::Grid:
+            m_grid = new THybridGrid(m_document, parent);
+            m_grid->setAccessibleName(control.spokenName);
+            made = m_grid;
+            break;
+        case K::GroupBox: {
+            auto *box = new QGroupBox(control.caption, parent);
+            box->setStyle(GroupBoxStyle());
+            box->setFont(regular);
+            // The window's background shows through.
+            box->setAutoFillBackground(false);
+            made = box;
+            break;
+        }
+        case K::Button: {
+            QToolButton *button = NewPictureButton(
+                parent, {control.name, control.place, control.picture, control.caption, control.hint, control.spokenName});
+            // Those on the window itself would take its bold font; the boxes give theirs the regular one.
+            button->setFont(regular);
+            button->setEnabled(control.enabled);
+            // The buttons take no focus, so an edit still open in the grid must end before the
+            // command runs: the command may read the flag it sets, or rebuild the rows under it.
+            connect(button, &QToolButton::pressed, m_grid, &THybridGrid::FinishEdit);
+            if (control.handler)
+                connect(button, &QToolButton::clicked, this, control.handler);
+            made = button;
+            break;
+        }
+        case K::StatusBar:
+            m_stbMain = new QStatusBar(parent);
+            made = m_stbMain;
+            break;
+        }
+        made->setObjectName(QLatin1String(control.name));
+        if (control.anchor != A::None)
+            m_anchored.push_back({made, control.place, control.anchor == A::TopAndBottom});
+        else if (control.kind != K::StatusBar)
+            made->setGeometry(control.place);
+    }
+    m_btnAdd = findChild<QToolButton *>(QStringLiteral("btnAdd"));
 
-    m_grid = new THybridGrid(m_document, this);
-
-    m_boxHybrids = GroupBox(this, "ElGroupBox1", QStringLiteral("Hybrids"), regular);
-    m_btnAdd = AddButton(m_boxHybrids, "btnAdd", picAdd, QStringLiteral("Add..."), {}, nullptr);
-    m_btnAdd->setGeometry(14, 21, 75, 29);
-    AddButton(m_boxHybrids, "btnRemove", picRemove, {}, QStringLiteral("Remove selected hybrid"),
-              &TfrmQRNMain::btnRemoveClick)
-        ->setGeometry(98, 21, 29, 29);
-    AddButton(m_boxHybrids, "btnClear", picClear, {}, QStringLiteral("Clear all hybrids"), &TfrmQRNMain::btnClearClick)
-        ->setGeometry(136, 21, 29, 29);
-
-    m_boxFile = GroupBox(this, "ElGroupBox2", QStringLiteral("File"), regular);
-    AddButton(m_boxFile, "btnLoad", picLoad, {}, QStringLiteral("Load all hybrids from file"), &TfrmQRNMain::btnLoadClick)
-        ->setGeometry(14, 21, 29, 29);
-    QToolButton *import =
-        AddButton(m_boxFile, "cmdImport", picImport, {}, QStringLiteral("Import additional hybrids from File"), nullptr);
-    import->setGeometry(50, 21, 29, 29);
-    import->setEnabled(false);
-    AddButton(m_boxFile, "btnSave", picSave, {}, QStringLiteral("Save current hybrids file"), &TfrmQRNMain::btnSaveClick)
-        ->setGeometry(88, 21, 29, 29);
-    AddButton(m_boxFile, "btnSaveAs", picSaveAs, {}, QStringLiteral("Save to new hybrids file"),
-              &TfrmQRNMain::btnSaveAsClick)
-        ->setGeometry(124, 21, 29, 29);
-    AddButton(m_boxFile, "btnExport", picExport, {}, QStringLiteral("Export hybrids to CSV"), &TfrmQRNMain::btnExportClick)
-        ->setGeometry(160, 21, 29, 29);
-
-    m_boxUtils = GroupBox(this, "ElGroupBox3", QStringLiteral("Utils"), regular);
-    AddButton(m_boxUtils, "btnBlender", picBlender, QStringLiteral("Blend"), {}, &TfrmQRNMain::btnBlenderClick)
-        ->setGeometry(14, 21, 75, 29);
-
-    m_btnHelp = AddButton(this, "btnHelp", picHelp, {}, {}, &TfrmQRNMain::btnHelpClick);
-    m_btnHelp->setFont(regular);
-    m_btnExit = AddButton(this, "btnExit", picExit, {}, {}, &TfrmQRNMain::btnExitClick);
-    m_btnExit->setFont(regular);
-
-    m_stbMain = new QStatusBar(this);
-    m_stbMain->setObjectName(QStringLiteral("stbMain"));
     m_stbMain->setFont(regular);
     m_stbMain->setAutoFillBackground(true);
     auto *version = new QLabel(QStringLiteral("v1.00"), m_stbMain);
@@ -226,6 +249,7 @@ void TfrmQRNMain::CreateControls()
     version->setFixedWidth(VersionPanelWidth);
     m_filePanel = new QLabel(m_stbMain);
     m_filePanel->setObjectName(QStringLiteral("stbMainFile"));
+    m_filePanel->setAccessibleName(QStringLiteral("File"));
     for (QLabel *panel : {version, m_filePanel})
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_stbMain->addWidget(version);
@@ -233,16 +257,15 @@ void TfrmQRNMain::CreateControls()
 
     m_mnuHybrids = new QMenu(this);
     m_mnuHybrids->setObjectName(QStringLiteral("mnuHybrids"));
+    UseLightPalette(*m_mnuHybrids);
     GiveStyle(m_mnuHybrids, new TMenuPictureStyle);
     connect(m_mnuHybrids, &QMenu::triggered, this, &TfrmQRNMain::mnuHybridsOnClick);
     connect(m_mnuHybrids, &QMenu::aboutToShow, m_grid, &THybridGrid::FinishEdit);
-    GiveStyle(m_btnAdd, new TNoMenuArrowStyle);
-    m_btnAdd->setMenu(m_mnuHybrids);
-    // Drops down from the lower left corner and shows the button pressed while open.
-    m_btnAdd->setPopupMode(QToolButton::InstantPopup);
+    AttachDropDownMenu(m_btnAdd, m_mnuHybrids);
 
     m_mnuSource = new QMenu(this);
     m_mnuSource->setObjectName(QStringLiteral("mnuSource"));
+    UseLightPalette(*m_mnuSource);
     // The item's picture index names the source: 2 spawned, 3 blended.
     const struct {
         const char *name;
@@ -265,36 +288,88 @@ void TfrmQRNMain::CreateControls()
     });
 }
 
-QToolButton *TfrmQRNMain::AddButton(QWidget *parent, const char *name, int picture, const QString &text,
-                                    const QString &hint, void (TfrmQRNMain::*handler)())
+void TfrmQRNMain::CreateActions()
 {
-    auto *button = new QToolButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setIcon(Picture(PictureList::Main, picture));
-    button->setIconSize(ButtonPictureSize);
-    button->setText(text);
-    button->setToolButtonStyle(text.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
-    button->setToolTip(hint);
-    // The buttons take no focus, so an edit still open in the grid must end before the command
-    // runs: the command may read the flag it sets, or rebuild the rows under it.
-    connect(button, &QToolButton::pressed, m_grid, &THybridGrid::FinishEdit);
-    if (handler)
-        connect(button, &QToolButton::clicked, this, handler);
-    return button;
+    const QKeySequence::StandardKey none = QKeySequence::UnknownKey;
+    struct TKeyAction {
+        const char *name;
+        QKeySequence::StandardKey standard; // the platform's keys for it, where it has some
+        QList<QKeySequence> own;            // the keys where the platform has none, or besides
+        QString does;                       // its line on the sheet of keys
+        void (TfrmQRNMain::*handler)();
+        bool alsoInBlender = false;
+    };
+    const auto keys = [](std::initializer_list<const char *> texts) {
+        QList<QKeySequence> list;
+        for (const char *text : texts)
+            list << QKeySequence(QLatin1String(text), QKeySequence::PortableText);
+        return list;
+    };
+    // In the order of the sheet. A key goes to the first action that claims it.
+    const TKeyAction actions[] = {
+        {"actAdd", none, keys({"Ins", "Ctrl+N"}), QStringLiteral("Add a hybrid (opens the Add menu)"),
+         &TfrmQRNMain::btnAddKey},
+        {"actRemove", QKeySequence::Delete, {}, QStringLiteral("Remove selected hybrid"), &TfrmQRNMain::btnRemoveClick},
+        {"actLoad", QKeySequence::Open, {}, QStringLiteral("Load all hybrids from file"), &TfrmQRNMain::btnLoadClick},
+        {"actSave", QKeySequence::Save, {}, QStringLiteral("Save current hybrids file"), &TfrmQRNMain::btnSaveClick},
+        {"actSaveAs", QKeySequence::SaveAs, keys({"Ctrl+Shift+S"}), QStringLiteral("Save to new hybrids file"),
+         &TfrmQRNMain::btnSaveAsClick},
+        {"actExport", none, keys({"Ctrl+E"}), QStringLiteral("Export hybrids to CSV"), &TfrmQRNMain::btnExportClick},
+        {"actBlend", none, keys({"Ctrl+B"}), QStringLiteral("Show the blender"), &TfrmQRNMain::btnBlenderClick},
+        {"actInput1", none, keys({"Ctrl+1"}), QStringLiteral("Put the focused hybrid into blender input 1"),
+         &TfrmQRNMain::PutFocusedIntoInput1, true},
+        {"actInput2", none, keys({"Ctrl+2"}), QStringLiteral("Put the focused hybrid into blender input 2"),
+         &TfrmQRNMain::PutFocusedIntoInput2, true},
+        {"actAppendOutput", none, keys({"Ctrl+Shift+B"}), QStringLiteral("Append the blender's output to the list"),
+         &TfrmQRNMain::AppendBlenderOutput, true},
+        {"actHelp", QKeySequence::HelpContents, {}, QStringLiteral("Help"), &TfrmQRNMain::btnHelpClick},
+        {"actShortcuts", QKeySequence::WhatsThis, keys({"Ctrl+?"}), QStringLiteral("This list of keys"),
+         &TfrmQRNMain::ShowShortcuts, true},
+        {"actExit", QKeySequence::Quit, keys({"Ctrl+Q"}), QStringLiteral("Exit"), &TfrmQRNMain::btnExitClick},
+    };
+
+    CreateUndoActions();
+    QList<QKeySequence> taken;
+    for (const auto &[action, does] : {std::pair{m_actUndo, QStringLiteral("Undo")}, std::pair{m_actRedo, QStringLiteral("Redo")}}) {
+        taken += action->shortcuts();
+        m_sheet.push_back({does, action->shortcuts()});
+    }
+    for (const TKeyAction &spec : actions) {
+        QList<QKeySequence> wanted = spec.standard == none ? QList<QKeySequence>() : QKeySequence::keyBindings(spec.standard);
+        // Where the platform names no key for it, the action's own; an own key beside a
+        // standard one is meant for every platform.
+        if (wanted.isEmpty() || spec.standard == QKeySequence::WhatsThis)
+            wanted += spec.own;
+        QList<QKeySequence> given;
+        for (const QKeySequence &key : std::as_const(wanted))
+            if (!key.isEmpty() && !taken.contains(key) && !given.contains(key))
+                given << key;
+        taken += given;
+
+        auto *action = new QAction(spec.does, this);
+        action->setObjectName(QLatin1String(spec.name));
+        action->setShortcuts(given);
+        // The window's own keys: they work while it (or, for some, the blender) is active.
+        action->setShortcutContext(Qt::WindowShortcut);
+        // A tool window shares its main window's keys; the blender takes only those meant for it.
+        connect(action, &QAction::triggered, this, [this, handler = spec.handler, inBlender = spec.alsoInBlender] {
+            if (inBlender || !m_blender || QApplication::activeWindow() != m_blender)
+                (this->*handler)();
+        });
+        addAction(action);
+        if (spec.alsoInBlender)
+            m_blenderActions << action;
+        if (!given.isEmpty())
+            m_sheet.push_back({spec.does, given});
+    }
 }
 
 void TfrmQRNMain::PlaceControls()
 {
     const int grow = height() - DesignClientHeight;
-    const auto down = [grow](QRect place) { return place.translated(0, grow); };
-    m_grid->setGeometry(GridPlace.adjusted(0, 0, 0, grow));
-    m_boxHybrids->setGeometry(down(HybridsBoxPlace));
-    m_boxFile->setGeometry(down(FileBoxPlace));
-    m_boxUtils->setGeometry(down(UtilsBoxPlace));
-    m_btnHelp->setGeometry(down(HelpPlace));
-    m_btnExit->setGeometry(down(ExitPlace));
+    for (const TAnchored &control : m_anchored)
+        control.widget->setGeometry(control.grows ? control.place.adjusted(0, 0, 0, grow)
+                                                  : control.place.translated(0, grow));
     m_stbMain->setGeometry(0, height() - StatusBarHeight, width(), StatusBarHeight);
 }
 
@@ -309,7 +384,7 @@ void TfrmQRNMain::FormCreate()
     m_prompts.SetInitialFolder(DialogStartFolder());
 }
 
-void TfrmQRNMain::CreateActions()
+void TfrmQRNMain::CreateUndoActions()
 {
     // Active while the window is; while an edit is open the keys belong to its text instead.
     const auto action = [this](const char *name, QList<QKeySequence> keys, void (THybridHistory::*run)()) {
@@ -399,6 +474,64 @@ void TfrmQRNMain::btnBlenderClick()
 {
     if (m_blender)
         m_blender->ShowAndRaise();
+}
+
+void TfrmQRNMain::SetBlender(TfrmBlender *blender)
+{
+    if (m_blender)
+        for (QAction *action : std::as_const(m_blenderActions))
+            m_blender->removeAction(action);
+    m_blender = blender;
+    if (m_blender)
+        m_blender->addActions(m_blenderActions);
+}
+
+void TfrmQRNMain::btnAddKey()
+{
+    m_grid->FinishEdit();
+    ShowDropDownMenu(m_btnAdd);
+}
+
+void TfrmQRNMain::PutFocusedIntoInput(int n)
+{
+    m_grid->FinishEdit();
+    const std::optional<std::size_t> focused = m_grid->FocusedEntry();
+    if (!m_blender || !focused)
+        return;
+    // As a drag of the focused row would carry it.
+    recDragHybrid = (*m_document)[*focused];
+    m_blender->ShowWithoutActivating();
+    m_blender->PutIntoInput(n, recDragHybrid);
+}
+
+void TfrmQRNMain::PutFocusedIntoInput1() { PutFocusedIntoInput(1); }
+
+void TfrmQRNMain::PutFocusedIntoInput2() { PutFocusedIntoInput(2); }
+
+void TfrmQRNMain::AppendBlenderOutput()
+{
+    m_grid->FinishEdit();
+    // As a drop of the output on the grid: an empty output is refused.
+    if (m_blender && m_blender->OutputHybrid().HybridID >= 0)
+        m_document->Append(m_blender->OutputHybrid());
+}
+
+QString TfrmQRNMain::ShortcutsText() const
+{
+    QString text;
+    for (const TSheetLine &line : m_sheet) {
+        QStringList keys;
+        for (const QKeySequence &key : line.keys)
+            keys << key.toString(QKeySequence::NativeText);
+        text += keys.join(QStringLiteral(", ")) + QStringLiteral(": ") + line.does + QLatin1Char('\r');
+    }
+    return text;
+}
+
+void TfrmQRNMain::ShowShortcuts()
+{
+    m_grid->FinishEdit();
+    m_prompts.ShowMessage(ShortcutsText(), ShortcutsCaption, MessageIcon::None);
 }
 
 bool TfrmQRNMain::FormCloseQuery() { return m_fileCommands->FormCloseQuery(); }

@@ -3,8 +3,11 @@
 // with the current file. It holds the document, forwards the list commands to it and shows
 // what the document announces.
 
+#include <QKeySequence>
+#include <QList>
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 #include "model/hybrid_list.h"
 
@@ -42,7 +45,8 @@ public:
     void RefreshHybridGrid();
 
     // The blender window that "Blend" shows; it is created after the main window.
-    void SetBlender(TfrmBlender *blender) { m_blender = blender; }
+    // Its window keys for the blender (slots, output, the sheet of keys) work there too.
+    void SetBlender(TfrmBlender *blender);
     TFileCommands &fileCommands() { return *m_fileCommands; }
     // Every change the user makes to the list, to undo and redo.
     THybridHistory &history() { return *m_history; }
@@ -66,6 +70,18 @@ public:
     void btnExportClick();
     void btnBlenderClick();
 
+    // --- Keys ---
+    // The Add menu, dropped down at the Add button as a click drops it.
+    void btnAddKey();
+    // The focused row's hybrid into blender input n, as if that row were dropped there; the
+    // blender is shown when hidden.
+    void PutFocusedIntoInput(int n);
+    // The blender's output appended to the list, as by a drop of it on the grid.
+    void AppendBlenderOutput();
+    // The sheet of keys: one line per command, its keys and what it does.
+    QString ShortcutsText() const;
+    void ShowShortcuts();
+
     // --- Close question ---
     // True when the window may close.
     bool FormCloseQuery();
@@ -79,10 +95,12 @@ private:
     void FormCreate();
     void BuildHybridMenu();
     // The window's keyboard commands, each a QAction on the window.
-    void CreateActions();
     void CreateControls();
-    QToolButton *AddButton(QWidget *parent, const char *name, int picture, const QString &text,
-                           const QString &hint, void (TfrmQRNMain::*handler)());
+    // The command keys, the undo and redo keys first.
+    void CreateActions();
+    void CreateUndoActions();
+    void PutFocusedIntoInput1();
+    void PutFocusedIntoInput2();
     // Places every control for the current client height: the bottom-anchored ones keep their
     // distance to the bottom edge, the grid takes up the difference.
     void PlaceControls();
@@ -96,13 +114,22 @@ private:
     std::unique_ptr<TFormPersist> m_persist;
     TfrmBlender *m_blender = nullptr;
 
+    // A control that follows the window's height, with its place at the design's height.
+    struct TAnchored {
+        QWidget *widget;
+        QRect place;
+        bool grows; // anchored at top and bottom; else it moves with the bottom edge
+    };
+    std::vector<TAnchored> m_anchored;
+    struct TSheetLine {
+        QString does;
+        QList<QKeySequence> keys;
+    };
+    std::vector<TSheetLine> m_sheet;
+    QList<QAction *> m_blenderActions;
+
     THybridGrid *m_grid = nullptr;
-    QGroupBox *m_boxHybrids = nullptr;
-    QGroupBox *m_boxFile = nullptr;
-    QGroupBox *m_boxUtils = nullptr;
     QToolButton *m_btnAdd = nullptr;
-    QToolButton *m_btnHelp = nullptr;
-    QToolButton *m_btnExit = nullptr;
     QStatusBar *m_stbMain = nullptr;
     QLabel *m_filePanel = nullptr;
     QMenu *m_mnuHybrids = nullptr;

@@ -681,7 +681,8 @@ TEST_F(BlenderWindowTest, EscapeClosesTheWindow)
 {
     mainWindow.show();
     blender.ShowAndRaise();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&blender));
+    // A tool window counts as active with its main window: wait for the blender itself.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &blender; }));
     QTest::keyClick(&blender, Qt::Key_Escape);
     EXPECT_FALSE(blender.isVisible());
     mainWindow.hide();

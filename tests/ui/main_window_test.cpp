@@ -17,6 +17,7 @@
 #include "tests/ui/scripted_prompts.h"
 #include "ui/hybrid_grid.h"
 #include "ui/hybrid_grid_model.h"
+#include "ui/look.h"
 
 // Found by argument lookup, so it lives beside QRect.
 [[maybe_unused]] static void PrintTo(const QRect &r, std::ostream *os)
@@ -406,6 +407,18 @@ TEST(MainWindowTeardownTest, DestroyingTheWindowWithAnEditOpen)
     QTest::keyClicks(grid, QStringLiteral("7"));
     ASSERT_TRUE(grid->IsEditing());
     delete window;
+}
+
+} // namespace
+} // namespace qrn
+
+namespace qrn {
+namespace {
+
+TEST_F(MainWindowTest, GroupBoxesShareTheBlendersLook)
+{
+    for (const char *box : {"ElGroupBox1", "ElGroupBox2", "ElGroupBox3"})
+        EXPECT_EQ(Find(box)->style(), GroupBoxStyle()) << box;
 }
 
 } // namespace
