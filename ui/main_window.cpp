@@ -136,12 +136,13 @@ TfrmQRNMain::TfrmQRNMain(TUserPrompts &prompts, TSettingsStore *settings, QWidge
 
 TfrmQRNMain::~TfrmQRNMain()
 {
-    // The widgets are torn down after this; the document, kept alive by the grid, no longer
-    // reports to a window that is going.
+    // The widgets are torn down after this, and an edit still open ends then: neither the
+    // document (kept alive by the grid) nor the grid reports to a window that is going.
     m_document->OnListChanged = nullptr;
     m_document->OnEntryChanged = nullptr;
     m_document->OnFilePanelChanged = nullptr;
     m_grid->gridModel()->SetEditRule(nullptr);
+    m_grid->disconnect(this);
     if (m_persist)
         m_persist->StoreIfNeeded();
 }
