@@ -14,6 +14,7 @@ fail() {
   exit 1
 }
 
+"$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 cmake --build "$build" --parallel "$(nproc)" >/dev/null
