@@ -98,7 +98,6 @@ THybridGrid::THybridGrid(std::shared_ptr<THybridList> document, QWidget *parent)
     barStyle->setParent(this);
     verticalScrollBar()->setStyle(barStyle);
     horizontalScrollBar()->setStyle(barStyle);
-
 }
 
 THybridGrid::~THybridGrid()

@@ -320,6 +320,24 @@ TEST_F(UndoTest, AStructuralUndoRebuildsAndAnEditsUndoKeepsTheRowInPlace)
     EXPECT_FALSE(Grid()->HasSelectedRow());
 }
 
+// The history keeps the entries a Clear or an import replaced by taking them over: the undo
+// gives back the very same storage, so a million entries are never held twice.
+TEST_F(UndoTest, ReplacedEntriesComeBackWithoutACopy)
+{
+    const THybridData *storage = Doc().Hybrids().data();
+    Click("btnClear");
+    Undo();
+    EXPECT_EQ(Doc().Hybrids().data(), storage);
+
+    Write("azurite.csv", "Hybrid,CY,Con,Den,Mal,Rea,Res\r\nAzurite,0,260,613,531,16,0\r\n");
+    Load("azurite.csv");
+    const THybridData *imported = Doc().Hybrids().data();
+    Undo();
+    EXPECT_EQ(Doc().Hybrids().data(), storage);
+    Redo();
+    EXPECT_EQ(Doc().Hybrids().data(), imported);
+}
+
 TEST_F(UndoTest, TheKeysDoNothingWhileThereIsNothingToUndoOrRedo)
 {
     Undo();
