@@ -250,7 +250,8 @@ void TfrmQRNMain::CreateControls()
     version->setFixedWidth(VersionPanelWidth);
     m_filePanel = new QLabel(m_stbMain);
     m_filePanel->setObjectName(QStringLiteral("stbMainFile"));
-    m_filePanel->setAccessibleName(QStringLiteral("File"));
+    // Not "File": that is the File box, and a screen reader should hear it once.
+    m_filePanel->setAccessibleName(QStringLiteral("Current file"));
     for (QLabel *panel : {version, m_filePanel})
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_stbMain->addWidget(version);

@@ -118,6 +118,7 @@ TEST_F(AccessibilityTest, ControlsAreNamedByTheirHintOrCaption)
         {&window, "btnHelp", "Help", ""},
         {&window, "btnExit", "Exit", ""},
         {&window, "stgHybrids", "Hybrids", ""},
+        {&window, "stbMainFile", "Current file", ""},
         {&blender, "btnClose", "Close", ""},
         {&blender, "shpInput2", "Input 2", "empty"},
         {&blender, "shpOutput", "Output", "empty"},
