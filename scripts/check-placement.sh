@@ -90,68 +90,85 @@ click_from_bottom() {
 
 failures=0
 runs=0
+move_to=''
+moved_main=''
 
-# check NAME SETTINGS EXPECT_MAIN EXPECT_BLENDER EXPECT_WRITTEN...
+# start DIR EXPECT_MAIN EXPECT_BLENDER: one start of the program in DIR, ended by Exit; adds
+# what was not as expected to the array "problems".
 #   EXPECT_MAIN: "left top width height" of the main window's outer rectangle, or "maximised"
 #   EXPECT_BLENDER: "left top" of the blender when "Blend" is pressed, "-" not to open it
+start() {
+  local dir=$1 expect_main=$2 expect_blender=$3
+  (cd "$dir" && QT_QPA_PLATFORM=xcb exec "$program" >/dev/null 2>&1) &
+  local app=$! main blender main_place state
+  if ! main=$(window_id 'Quorrin Hybrids'); then
+    problems+=("main window never showed")
+  else
+    main_place=$(settled_outer "$main")
+    state=$(xprop -id "$main" _NET_WM_STATE)
+    if [ "$expect_main" = maximised ]; then
+      [[ $state == *_NET_WM_STATE_MAXIMIZED_VERT* ]] || problems+=("main not maximised: $main_place")
+    elif [ "$main_place" != "$expect_main" ]; then
+      problems+=("main at $main_place, expected $expect_main")
+    fi
+    if [ -n "$move_to" ]; then
+      # As a user drags it: the window manager moves the client area there.
+      xdotool windowmove --sync "$main" $move_to 2>/dev/null
+      settled_outer "$main" >/dev/null
+    fi
+    if [ "$expect_blender" != - ]; then
+      # The "Blend" button, then the blender closed and opened again.
+      local round place
+      for round in first again; do
+        click_from_bottom "$main" 451 53
+        if ! blender=$(window_id 'Hybrid Blender'); then
+          problems+=("blender never showed ($round)")
+          break
+        fi
+        place=$(settled_outer "$blender")
+        [ "${place% * *}" = "$expect_blender" ] || problems+=("blender at ${place% * *} ($round), expected $expect_blender")
+        [ $round = again ] && break
+        xdotool windowactivate --sync "$blender" key --clearmodifiers alt+F4 2>/dev/null
+        for _ in $(seq 30); do xdotool search --onlyvisible --name '^Hybrid Blender$' >/dev/null 2>&1 || break; sleep 0.1; done
+      done
+    fi
+    # Exit: closes both windows and writes settings.ini.
+    click_from_bottom "$main" 524 41
+  fi
+  for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$app" 2>/dev/null; then
+    problems+=("did not end")
+    kill "$app"
+  fi
+  wait "$app" 2>/dev/null
+  runs=$((runs + 1))
+}
+
+# check NAME SETTINGS EXPECT_MAIN EXPECT_BLENDER EXPECT_WRITTEN...
 #   EXPECT_WRITTEN: lines settings.ini must hold at the end
+# Each repetition starts twice: from SETTINGS, then from what that start wrote, which must
+# put the windows in the same places and be written again byte for byte.
 check() {
   local name=$1 settings=$2 expect_main=$3 expect_blender=$4
   shift 4
   if [ ${#only[@]} -gt 0 ] && [[ ! " ${only[*]} " =~ " $name " ]]; then return; fi
   local ok=0 i
   for i in $(seq "$reps"); do
-    local dir=$work/$name.$i problems=()
+    local dir=$work/$name.$i problems=() line written
     mkdir -p "$dir"
     [ "$settings" != "-" ] && printf '%b' "$settings" >"$dir/settings.ini"
-    (cd "$dir" && QT_QPA_PLATFORM=xcb exec "$program" >/dev/null 2>&1) &
-    local app=$! main blender main_place state
-    if ! main=$(window_id 'Quorrin Hybrids'); then
-      problems+=("main window never showed")
-    else
-      main_place=$(settled_outer "$main")
-      state=$(xprop -id "$main" _NET_WM_STATE)
-      if [ "$expect_main" = maximised ]; then
-        [[ $state == *_NET_WM_STATE_MAXIMIZED_VERT* ]] || problems+=("main not maximised: $main_place")
-      elif [ "$main_place" != "$expect_main" ]; then
-        problems+=("main at $main_place, expected $expect_main")
-      fi
-      if [ "$expect_blender" != - ]; then
-        # The "Blend" button, then the blender closed and opened again.
-        local round
-        for round in first again; do
-          click_from_bottom "$main" 451 53
-          if ! blender=$(window_id 'Hybrid Blender'); then
-            problems+=("blender never showed ($round)")
-            break
-          fi
-          local place
-          place=$(settled_outer "$blender")
-          [ "${place% * *}" = "$expect_blender" ] || problems+=("blender at ${place% * *} ($round), expected $expect_blender")
-          [ $round = again ] && break
-          xdotool windowactivate --sync "$blender" key --clearmodifiers alt+F4 2>/dev/null
-          for _ in $(seq 30); do xdotool search --onlyvisible --name '^Hybrid Blender$' >/dev/null 2>&1 || break; sleep 0.1; done
-        done
-      fi
-      # Exit: closes both windows and writes settings.ini.
-      if [ "$expect_main" = maximised ]; then
-        xdotool windowactivate --sync "$main" key --clearmodifiers alt+F4 2>/dev/null
-      else
-        click_from_bottom "$main" 524 41
-      fi
-    fi
-    for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-    if kill -0 "$app" 2>/dev/null; then
-      problems+=("did not end")
-      kill "$app"
-    fi
-    wait "$app" 2>/dev/null
-    local line written
+    start "$dir" "$expect_main" "$expect_blender"
     written=$(tr -d '\r' <"$dir/settings.ini" 2>/dev/null)
     for line in "$@"; do
       grep -qxF "$line" <<<"$written" || problems+=("settings.ini lacks $line")
     done
-    runs=$((runs + 1))
+    if [ ${#problems[@]} -eq 0 ]; then
+      cp "$dir/settings.ini" "$dir/first.ini"
+      local again_main=$expect_main
+      [ -n "$move_to" ] && again_main=$moved_main
+      move_to='' start "$dir" "$again_main" "$expect_blender"
+      cmp -s "$dir/settings.ini" "$dir/first.ini" || problems+=("restart wrote $(tr '\r\n' ' |' <"$dir/settings.ini")")
+    fi
     if [ ${#problems[@]} -eq 0 ]; then
       ok=$((ok + 1))
     else
@@ -178,8 +195,10 @@ check height-too-large '[frmQRNMain]\r\nState=0\r\nWidth=554\r\nHeight=16777215\
   "Width=554" "Height=1024" "Left=30" "Top=0"
 check height-5000 '[frmQRNMain]\r\nState=0\r\nWidth=554\r\nHeight=5000\r\nLeft=30\r\nTop=200\r\n' "30 0 554 1024" - \
   "Width=554" "Height=1024" "Left=30" "Top=0"
+move_to="100 150" moved_main="99 130 554 577" check moved - "363 216 554 577" - \
+  "State=0" "Width=554" "Height=577" "Left=99" "Top=130"
 check maximised '[frmQRNMain]\r\nState=2\r\nWidth=554\r\nHeight=700\r\nLeft=30\r\nTop=200\r\n' maximised - \
   "State=2" "Width=554" "Height=700" "Left=30" "Top=200"
 
-echo "$runs starts, $failures not as expected${BUSY:+ (test suite running beside)}"
+echo "$runs starts, $failures of the repetitions not as expected${BUSY:+ (test suite running beside)}"
 [ "$failures" -eq 0 ]

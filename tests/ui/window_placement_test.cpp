@@ -106,12 +106,12 @@ TEST_F(WindowPlacementTest, NewFileHoldsBothSectionsInExitOrder)
     w.blender.hide();
     w.main.move(30, 40);
     w.main.resize(552, 600);
+    const QSize outer = Outer(w.main, QSize(552, 600)); // while the frame is on screen
     w.main.hide();
     blenderPersist.StoreIfNeeded();
     mainPersist.StoreIfNeeded();
     file.SaveIfModified();
 
-    const QSize outer = Outer(w.main, QSize(552, 600));
     EXPECT_EQ(FileBytes(), ";Automatically generated file. DO NOT MODIFY!!!\r\n"
                            "\r\n[frmBlender]\r\nState=0\r\nLeft=100\r\nTop=50\r\n"
                            "\r\n[frmQRNMain]\r\nState=0\r\nWidth=" +
@@ -305,8 +305,36 @@ TEST_F(WindowPlacementTest, MaximisedKeepsTheStoredNormalRectangle)
     EXPECT_EQ(normal.topLeft(), QPoint(10, 20));
     EXPECT_EQ(normal.height(), 600);
     EXPECT_EQ(w.main.width(), 552);
-    EXPECT_EQ(read("Width"), normal.width());
+    EXPECT_EQ(read("Width"), normal.width()) << "stored while maximised: the outer normal width";
     EXPECT_EQ(persist.LastNormalPlacement(), normal);
+}
+
+// Shown without a frame known yet (frameless here, as a window manager frames a window only
+// once it is on screen), the section applies once the window is on screen; hidden before
+// that, the window stores where it was going.
+TEST_F(WindowPlacementTest, WithoutAFrameYetAppliesOnceOnScreen)
+{
+    TSettingsStore store;
+    store.Parse("[frmBlender]\r\nState=0\r\nLeft=40\r\nTop=60\r\n");
+    TWindows w;
+    w.blender.setWindowFlag(Qt::FramelessWindowHint);
+    TFormPersist persist(&w.blender, store, QStringLiteral("frmBlender"), TPersistKind::ToolWindow);
+    const auto read = [&](const char *name) {
+        return store.ReadInteger(QStringLiteral("frmBlender"), QString::fromLatin1(name));
+    };
+    w.blender.show();
+    ASSERT_TRUE(Frame(w.blender).isNull());
+    w.blender.hide();
+    EXPECT_EQ(read("Left"), 40);
+    EXPECT_EQ(read("Top"), 60);
+
+    ASSERT_TRUE(ShowPlaced(w.blender));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return OuterNow(w.blender).topLeft() == QPoint(40, 60); }));
+    w.blender.move(70, 80);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return OuterNow(w.blender).topLeft() == QPoint(70, 80); }));
+    w.blender.hide();
+    EXPECT_EQ(read("Left"), 70);
+    EXPECT_EQ(read("Top"), 80);
 }
 
 // Root writes through file modes, so the write runs with an ordinary user's rights, and the
