@@ -1,7 +1,8 @@
 #pragma once
 // Keeps a top-level window's placement in the settings store from one run to the next: the last
 // normal outer rectangle is captured as the window moves, stored when it is hidden and restored
-// when it is shown.
+// when it is shown. Where it goes is DecidePlacement's; this only gathers what that needs and
+// applies the answer once the frame around the window is known.
 
 #include "files/settings_store.h"
 #include "ui/placement_rules.h"
