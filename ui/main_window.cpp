@@ -296,7 +296,7 @@ void TfrmQRNMain::CreateActions()
     struct TKeyAction {
         const char *name;
         QKeySequence::StandardKey standard; // the platform's keys for it, where it has some
-        QList<QKeySequence> own;            // the keys where the platform has none, or besides
+        QList<QKeySequence> own;            // the keys where the platform has none
         QString does;                       // its line on the sheet of keys
         void (TfrmQRNMain::*handler)();
         bool alsoInBlender = false;
@@ -325,23 +325,22 @@ void TfrmQRNMain::CreateActions()
         {"actAppendOutput", none, keys({"Ctrl+Shift+B"}), QStringLiteral("Append the blender's output to the list"),
          &TfrmQRNMain::AppendBlenderOutput, true},
         {"actHelp", QKeySequence::HelpContents, {}, QStringLiteral("Help"), &TfrmQRNMain::btnHelpClick},
-        {"actShortcuts", QKeySequence::WhatsThis, keys({"Ctrl+?"}), QStringLiteral("This list of keys"),
+        {"actShortcuts", none, keys({"Shift+F1", "Ctrl+?"}), QStringLiteral("This list of keys"),
          &TfrmQRNMain::ShowShortcuts, true},
         {"actExit", QKeySequence::Quit, keys({"Ctrl+Q"}), QStringLiteral("Exit"), &TfrmQRNMain::btnExitClick},
     };
 
     CreateUndoActions();
     QList<QKeySequence> taken;
-    for (const auto &[action, does] : {std::pair{m_actUndo, QStringLiteral("Undo")}, std::pair{m_actRedo, QStringLiteral("Redo")}}) {
+    for (const auto &[action, does] :
+         {std::pair{m_actUndo, QStringLiteral("Undo")}, std::pair{m_actRedo, QStringLiteral("Redo")}}) {
         taken += action->shortcuts();
         m_sheet.push_back({does, action->shortcuts()});
     }
     for (const TKeyAction &spec : actions) {
         QList<QKeySequence> wanted = spec.standard == none ? QList<QKeySequence>() : QKeySequence::keyBindings(spec.standard);
-        // Where the platform names no key for it, the action's own; an own key beside a
-        // standard one is meant for every platform.
-        if (wanted.isEmpty() || spec.standard == QKeySequence::WhatsThis)
-            wanted += spec.own;
+        if (wanted.isEmpty())
+            wanted = spec.own;
         QList<QKeySequence> given;
         for (const QKeySequence &key : std::as_const(wanted))
             if (!key.isEmpty() && !taken.contains(key) && !given.contains(key))

@@ -90,7 +90,8 @@ void AttachDropDownMenu(QToolButton *button, QMenu *menu)
     button->setPopupMode(QToolButton::InstantPopup);
     QObject::connect(menu, &QMenu::aboutToHide, button, [button] {
         // The button repaints itself as released once the menu's loop has ended.
-        QMetaObject::invokeMethod(button, [button] { ForgetHoverUnlessUnderPointer(button); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            button, [button] { ForgetHoverUnlessUnderPointer(button); }, Qt::QueuedConnection);
     });
 }
 

@@ -32,10 +32,8 @@ bool IsInteractive(QAccessible::Role role)
     case QAccessible::EditableText:
     case QAccessible::Graphic:
     case QAccessible::ProgressBar:
-    case QAccessible::Table:
-        return true;
-    default:
-        return false;
+    case QAccessible::Table: return true;
+    default: return false;
     }
 }
 

@@ -56,8 +56,8 @@ struct KeyboardTest : ::testing::Test {
     }
     void LoadTwoFerrites()
     {
-        ASSERT_TRUE(window.document().HybridsLoaded({Ferrite({700, 300, 600, 50, 100}, 100),
-                                                     Ferrite({800, 400, 700, 100, 50}, 300)}));
+        ASSERT_TRUE(window.document().HybridsLoaded(
+            {Ferrite({700, 300, 600, 50, 100}, 100), Ferrite({800, 400, 700, 100, 50}, 300)}));
     }
     void FocusRow(int row)
     {
