@@ -2,6 +2,7 @@
 // the barest code that could do it.
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -24,6 +25,11 @@
 #include "files/save_file.h"
 #include "model/hybrid_list.h"
 #include "model/scoring.h"
+#include "ui/file_commands.h"
+#include "ui/hybrid_grid.h"
+#include "ui/hybrid_grid_model.h"
+#include "ui/main_window.h"
+#include "ui/prompts.h"
 
 using namespace qrn;
 
@@ -187,15 +193,40 @@ void BM_ExportCsv_Floor(benchmark::State &state)
         WritePlain(path, bytes);
 }
 
-void BM_ImportCsv(benchmark::State &state)
+// Prompts that nobody answers: the cases start after the file dialog.
+class TSilentPrompts : public TUserPrompts {
+public:
+    void ShowMessage(const QString &, const QString &, MessageIcon) override {}
+    Answer AskYesNoCancel(const QString &, const QString &) override { return Answer::No; }
+    std::optional<QString> GetFileName(FileDialogId, const TFileDialogRequest &) override { return std::nullopt; }
+    std::optional<QString> InputQuery(const QString &, const QString &, const QString &) override { return std::nullopt; }
+    void SetInitialFolder(const QString &) override {}
+};
+
+// The real main window, shown offscreen; each case opens a file as the Load command does once
+// its dialog has given the name, until the grid has been painted.
+void OpenToPaintedGrid(benchmark::State &state, bool csv)
 {
-    const QString path = SampleFile(std::size_t(state.range(0)), true);
+    const QString path = SampleFile(std::size_t(state.range(0)), csv);
+    TSilentPrompts prompts;
+    TfrmQRNMain window(prompts);
+    window.show();
+    QApplication::processEvents();
     for (auto _ : state) {
-        const TReadResult read = ReadWholeFile(path);
-        benchmark::DoNotOptimize(ImportCsvText(*read.bytes));
+        window.fileCommands().OpenChosenFile(path);
+        QApplication::processEvents();
     }
+    if (window.grid()->gridModel()->rowCount() != state.range(0))
+        state.SkipWithError("the file did not fill the grid");
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(FileBytes(path)));
 }
+
+void BM_LoadToPaintedGrid(benchmark::State &state) { OpenToPaintedGrid(state, false); }
+
+// As for LoadHybridsFile: reading the file once.
+void BM_LoadToPaintedGrid_Floor(benchmark::State &state) { BM_LoadHybridsFile_Floor(state); }
+
+void BM_ImportCsv(benchmark::State &state) { OpenToPaintedGrid(state, true); }
 
 // What any import of these bytes must do: read them, cut lines and fields, find the kind, turn
 // the five aspects into numbers and compute CY, into a vector with room made up front. Only the
@@ -240,6 +271,8 @@ void BM_ImportCsv_Floor(benchmark::State &state)
 #define QRN_FILE_BENCH(name) BENCHMARK(name)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()
 QRN_FILE_BENCH(BM_LoadHybridsFile);
 QRN_FILE_BENCH(BM_LoadHybridsFile_Floor);
+QRN_FILE_BENCH(BM_LoadToPaintedGrid);
+QRN_FILE_BENCH(BM_LoadToPaintedGrid_Floor);
 QRN_FILE_BENCH(BM_SaveHybridsFile);
 QRN_FILE_BENCH(BM_SaveHybridsFile_Floor);
 QRN_FILE_BENCH(BM_ExportCsv);

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QHeaderView>
-#include <QImage>
 #include <QLineEdit>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -11,6 +10,7 @@
 #include <malloc.h>
 #include <memory>
 #include <numeric>
+#include <utility>
 #include <random>
 
 #include "model/scoring.h"
@@ -38,13 +38,57 @@ THybridDataArray RandomList(std::size_t n)
     return list;
 }
 
-std::vector<std::uint32_t> RandomKeys(std::size_t n)
+// The keys a sort by "Con" has: the column's values 0..999 of the same list.
+std::vector<std::uint32_t> ColumnKeys(std::size_t n)
 {
-    std::mt19937 rng(11);
-    std::vector<std::uint32_t> keys(n);
-    for (std::uint32_t &k : keys)
-        k = static_cast<std::uint32_t>(rng());
+    std::vector<std::uint32_t> keys;
+    keys.reserve(n);
+    for (const THybridData &h : RandomList(n))
+        keys.push_back(static_cast<std::uint32_t>(h.Aspects.Con));
     return keys;
+}
+
+// A stable LSD radix sort of (key, index) pairs by 16-bit digits, the digit histograms taken in
+// one pass and a digit that all keys share skipped: no sort of 32-bit keys needs fewer passes
+// over the pairs, and a stable order of the rows is what a heading click must produce.
+void RadixSortPairs(std::vector<std::uint64_t> &pairs, std::vector<std::uint64_t> &scratch)
+{
+    static std::vector<std::uint32_t> counts[2] = {std::vector<std::uint32_t>(65536),
+                                                   std::vector<std::uint32_t>(65536)};
+    for (auto &c : counts)
+        std::fill(c.begin(), c.end(), 0u);
+    for (const std::uint64_t p : pairs) {
+        const auto key = static_cast<std::uint32_t>(p >> 32);
+        ++counts[0][key & 0xFFFF];
+        ++counts[1][key >> 16];
+    }
+    for (int d = 0; d < 2; ++d) {
+        std::vector<std::uint32_t> &c = counts[d];
+        if (std::find(c.begin(), c.end(), static_cast<std::uint32_t>(pairs.size())) != c.end())
+            continue;
+        std::uint32_t sum = 0;
+        for (std::uint32_t &n : c)
+            sum += std::exchange(n, sum);
+        const int shift = 32 + 16 * d;
+        for (const std::uint64_t p : pairs)
+            scratch[c[(p >> shift) & 0xFFFF]++] = p;
+        pairs.swap(scratch);
+    }
+}
+
+// The radix sort of the column's keys with their row indices, the pairs made before the clock.
+void SortFloor(benchmark::State &state)
+{
+    const std::vector<std::uint32_t> keys = ColumnKeys(static_cast<std::size_t>(state.range(0)));
+    std::vector<std::uint64_t> pairs(keys.size()), scratch(keys.size());
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            pairs[i] = std::uint64_t(keys[i]) << 32 | i;
+        state.ResumeTiming();
+        RadixSortPairs(pairs, scratch);
+        benchmark::DoNotOptimize(pairs.data());
+    }
 }
 
 // Small blocks from the arenas plus the large ones the allocator maps on their own.
@@ -93,11 +137,8 @@ struct TShownGrid {
         Paint();
         gridBytes = HeapInUse() - before;
     }
-    void Paint()
-    {
-        QApplication::processEvents();
-        grid->render(&canvas);
-    }
+    // What the window system would have painted by now: the parts that changed.
+    void Paint() { QApplication::processEvents(); }
     void ClickHeading(int column)
     {
         QHeaderView *header = grid->horizontalHeader();
@@ -108,7 +149,6 @@ struct TShownGrid {
     THybridList &doc = *shared;
     QWidget window;
     THybridGrid *grid = nullptr;
-    QImage canvas{500, 400, QImage::Format_ARGB32_Premultiplied};
     std::size_t gridBytes = 0;
 };
 
@@ -154,18 +194,7 @@ void BM_AddWithUndo(benchmark::State &state)
     }
 }
 
-void BM_RefreshHybridGrid_Floor(benchmark::State &state)
-{
-    const std::vector<std::uint32_t> keys = RandomKeys(static_cast<std::size_t>(state.range(0)));
-    std::vector<std::int32_t> work(keys.size());
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::copy(keys.begin(), keys.end(), work.begin());
-        state.ResumeTiming();
-        std::sort(work.begin(), work.end());
-        benchmark::DoNotOptimize(work.data());
-    }
-}
+void BM_RefreshHybridGrid_Floor(benchmark::State &state) { SortFloor(state); }
 
 void BM_SortByHeaderClick(benchmark::State &state)
 {
@@ -179,18 +208,7 @@ void BM_SortByHeaderClick(benchmark::State &state)
     }
 }
 
-void BM_SortByHeaderClick_Floor(benchmark::State &state)
-{
-    const std::vector<std::uint32_t> keys = RandomKeys(static_cast<std::size_t>(state.range(0)));
-    std::vector<std::uint32_t> order(keys.size());
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::iota(order.begin(), order.end(), 0u);
-        state.ResumeTiming();
-        std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
-        benchmark::DoNotOptimize(order.data());
-    }
-}
+void BM_SortByHeaderClick_Floor(benchmark::State &state) { SortFloor(state); }
 
 // One accepted edit in "Con" of a row in the middle, typed and ended with Enter, then painted.
 void EditCell(benchmark::State &state, std::size_t rows)
@@ -208,6 +226,10 @@ void EditCell(benchmark::State &state, std::size_t rows)
         Type(grid, digits[turn ^= 1]);
         // The delegate makes an editor for each edit.
         auto *editor = grid->findChild<QLineEdit *>(QStringLiteral("edtInPlace"));
+        if (!editor) {
+            state.SkipWithError("no editor opened");
+            break;
+        }
         Type(editor, QStringLiteral("12"));
         Key(editor, Qt::Key_Return);
         shown.Paint();
@@ -215,7 +237,21 @@ void EditCell(benchmark::State &state, std::size_t rows)
 }
 
 void BM_EditCell(benchmark::State &state) { EditCell(state, static_cast<std::size_t>(state.range(0))); }
-void BM_EditCell_Floor(benchmark::State &state) { EditCell(state, 1000); }
+
+// Repainting the edited row: what the screen needs after any edit of one cell.
+void BM_EditCell_Floor(benchmark::State &state)
+{
+    TShownGrid shown(static_cast<std::size_t>(state.range(0)));
+    THybridGrid *grid = shown.grid;
+    const int row = static_cast<int>(state.range(0) / 2);
+    grid->scrollTo(grid->gridModel()->index(row, ColFirstAspect));
+    shown.Paint();
+    const QRect rowRect(0, grid->rowViewportPosition(row), grid->viewport()->width(), grid->rowHeight(row));
+    for (auto _ : state) {
+        grid->viewport()->update(rowRect);
+        shown.Paint();
+    }
+}
 
 // Fixed iteration counts: each run builds its list once, and a million rows take a while.
 #define QRN_GRID_BENCH(fn, at100k, at1m)                                                                     \

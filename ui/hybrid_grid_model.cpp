@@ -1,8 +1,11 @@
 #include "ui/hybrid_grid_model.h"
 
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <numeric>
 
+#include "model/key_sort.h"
 #include "model/scoring.h"
 #include "ui/look.h"
 
@@ -13,7 +16,7 @@ namespace {
 constexpr std::array<const char *, ColumnCount> Headings = {"Hybrid", "CY", "Qty", "Con", "Den", "Mal", "Rea", "Res"};
 
 // A signed key turned into an unsigned one with the same order.
-constexpr std::uint64_t OrderedKey(std::int32_t key) { return static_cast<std::uint32_t>(key) ^ 0x80000000u; }
+constexpr std::uint32_t OrderedKey(std::int32_t key) { return static_cast<std::uint32_t>(key) ^ 0x80000000u; }
 
 } // namespace
 
@@ -121,31 +124,37 @@ bool THybridGridModel::setData(const QModelIndex &index, const QVariant &value, 
     return true;
 }
 
-void THybridGridModel::SortRows()
+void THybridGridModel::SortRows(std::size_t rows)
 {
-    // Sort (key, position) pairs packed into one integer: cheap to compare, and ties keep the
-    // current order. Typed texts need no look: an accepted text always reads as the value stored.
+    // Every row, by its column's key, rows of equal keys in list order: what a rebuild shows,
+    // so that a rebuild after a heading click, or after an Add, keeps the order of ties. A
+    // counting sort, no comparisons. Typed texts need no look: an accepted text always reads as
+    // the value stored.
     const THybridDataArray &list = m_document.Hybrids();
-    const bool descending = m_sortDirection == TSortDirection::Descending;
-    std::vector<std::uint64_t> keyed(m_rows.size());
-    for (std::size_t pos = 0; pos < m_rows.size(); ++pos) {
-        const std::size_t entry = m_rows[pos];
-        std::int32_t key = -1;
-        if (entry < list.size()) {
-            const THybridData &h = list[entry];
-            // The kind names are in alphabetical order, so the kind index sorts them.
-            key = ColumnValue(h, m_sortColumn);
-        }
-        std::uint64_t ordered = OrderedKey(key);
-        if (descending)
-            ordered = 0xFFFFFFFFu - ordered;
-        keyed[pos] = ordered << 32 | pos;
+    const std::uint32_t flip = m_sortDirection == TSortDirection::Descending ? 0xFFFFFFFFu : 0u;
+    // The list may shrink before the rebuild that follows it; such rows sort as -1.
+    const std::uint32_t noEntry = OrderedKey(-1) ^ flip;
+    const auto order = [&](auto value) {
+        OrderByKey(
+            rows,
+            [&](std::size_t e) { return e < list.size() ? OrderedKey(value(list[e])) ^ flip : noEntry; },
+            m_rows);
+    };
+    const auto byField = [&](std::int32_t THybridData::*field) {
+        order([field](const THybridData &h) { return h.*field; });
+    };
+    const auto byAspect = [&](std::int32_t TAspect::*field) {
+        order([field](const THybridData &h) { return h.Aspects.*field; });
+    };
+    static constexpr std::array<std::int32_t TAspect::*, AspectCount> Aspects = {
+        &TAspect::Con, &TAspect::Den, &TAspect::Mal, &TAspect::Rea, &TAspect::Res};
+    switch (m_sortColumn) {
+    // The kind names are in alphabetical order, so the kind index sorts them.
+    case ColHybrid: byField(&THybridData::HybridID); break;
+    case ColCY: byField(&THybridData::CY); break;
+    case ColQty: byField(&THybridData::Quantity); break;
+    default: byAspect(Aspects[std::size_t(m_sortColumn - ColFirstAspect)]); break;
     }
-    std::stable_sort(keyed.begin(), keyed.end());
-    std::vector<std::uint32_t> sorted(m_rows.size());
-    for (std::size_t i = 0; i < keyed.size(); ++i)
-        sorted[i] = m_rows[keyed[i] & 0xFFFFFFFFu];
-    m_rows.swap(sorted);
 }
 
 void THybridGridModel::Rebuild()
@@ -153,10 +162,7 @@ void THybridGridModel::Rebuild()
     beginResetModel();
     m_typed.clear();
     m_typed.shrink_to_fit();
-    m_rows.resize(m_document.size());
-    std::iota(m_rows.begin(), m_rows.end(), 0u);
-    m_rows.shrink_to_fit();
-    SortRows();
+    SortRows(m_document.size());
     endResetModel();
 }
 
@@ -175,7 +181,7 @@ void THybridGridModel::SortByHeaderClick(int column)
     entries.reserve(static_cast<std::size_t>(before.size()));
     for (const QModelIndex &i : before)
         entries.push_back(m_rows[static_cast<std::size_t>(i.row())]);
-    SortRows();
+    SortRows(m_rows.size());
     if (!before.isEmpty()) {
         // Where each entry stands now, for the few indices the view keeps (focus, selection).
         std::vector<std::uint32_t> rowOfEntry(m_rows.size());

@@ -67,7 +67,8 @@ private:
     };
     const THybridData *Entry(int row) const;
     const QString *TypedText(std::size_t entry, int column) const;
-    void SortRows();
+    // Makes the rows entries 0..rows-1, sorted the current way.
+    void SortRows(std::size_t rows);
 
     void SetTypedText(std::uint32_t entry, int column, const QString &typed);
     void DropTypedTexts(std::uint32_t entry);

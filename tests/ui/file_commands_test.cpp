@@ -4,10 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -581,8 +583,23 @@ TEST(FileCommandsTest, ErrorReportAddsFullStopAfterCharactersSortingAfterDot)
 // cannot be built whole within the memory left to the child.
 THybridDataArray LongList() { return THybridDataArray(2'000'000, Ferrite); }
 constexpr std::size_t Headroom = 64u << 20;
-// Less than the buffers a save or an export writes through.
-constexpr std::size_t TooLittleForAPart = 2u << 20;
+// Takes the address space left under the limit, all but about `spare` bytes of it, so that
+// small allocations still succeed and a buffer of a few MB does not.
+void TakeAddressSpaceBut(std::size_t spare)
+{
+    // The unmapped space first, then the free room inside the heap that earlier tests left.
+    constexpr std::size_t block = 64u << 10;
+    std::vector<void *> taken;
+    taken.reserve(1 << 16);
+    for (void *p; (p = mmap(nullptr, block, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)) != MAP_FAILED;)
+        (void)p;
+    for (void *p; taken.size() < taken.capacity() && (p = std::malloc(block)) != nullptr;)
+        taken.push_back(p);
+    for (std::size_t given = 0; given < spare && !taken.empty(); given += block) {
+        std::free(taken.back());
+        taken.pop_back();
+    }
+}
 
 std::string Joined(const std::vector<std::string> &trace)
 {
@@ -616,8 +633,9 @@ TEST(FileCommandsTest, RunningOutOfMemoryFailsTheCommandAndKeepsTheList)
         w.StartEdited();
         w.Fill(LongList());
         const std::string report = test::RunInChild([&] {
-            if (!test::LimitAddressSpace(TooLittleForAPart))
+            if (!test::LimitAddressSpace(Headroom))
                 return std::string("skip: no address-space limit");
+            TakeAddressSpaceBut(2u << 20); // less than a buffer a save or an export writes through
             row.run(w);
             return Joined(w.Trace()) + (w.list.HybridChanges() ? "set|" : "clear|") +
                    std::to_string(w.list.Hybrids().size()) + "|" + w.list.HybridsFile();

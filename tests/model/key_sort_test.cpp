@@ -1,0 +1,57 @@
+#include "model/key_sort.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+
+namespace qrn {
+namespace {
+
+// The entries 0..n-1 as std::stable_sort orders them by key.
+std::vector<std::uint32_t> Expected(const std::vector<std::uint32_t> &keys)
+{
+    std::vector<std::uint32_t> order(keys.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+    return order;
+}
+
+TEST(KeySort, OrdersEntriesStablyForNarrowAndWideKeysInAnyNumberOfParts)
+{
+    const struct {
+        const char *what;
+        std::uint32_t low, high;
+        std::size_t count;
+    } cases[] = {
+        {"none", 0, 0, 0},
+        {"one", 5, 5, 1},
+        {"all equal", 7, 7, 100},
+        {"0..999, many ties", 0, 999, 5000},
+        {"nine kinds near the middle", 0x80000000u, 0x80000008u, 3000},
+        {"across a 16-bit boundary", 0x1FFF0u, 0x2000Fu, 3000},
+        {"exactly one digit wide", 100, 100 + 0xFFFF, 3000},
+        {"one more than a digit", 100, 100 + 0x10000, 3000},
+        {"the whole range", 0, 0xFFFFFFFFu, 3000},
+    };
+    std::mt19937 rng(3);
+    for (const auto &c : cases) {
+        std::uniform_int_distribution<std::uint32_t> value(c.low, c.high);
+        std::vector<std::uint32_t> keys(c.count);
+        for (std::uint32_t &k : keys)
+            k = value(rng);
+        if (c.count >= 2) {
+            keys.front() = c.low; // both ends of the range present
+            keys.back() = c.high;
+        }
+        for (const std::size_t parts : {1, 3}) {
+            std::vector<std::uint32_t> order = {42}; // replaced whole
+            OrderByKey(keys.size(), [&](std::size_t e) { return keys[e]; }, order, parts);
+            EXPECT_EQ(order, Expected(keys)) << c.what << ", parts " << parts;
+        }
+    }
+}
+
+} // namespace
+} // namespace qrn
