@@ -2,10 +2,14 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 
 #include "files/number_text.h"
@@ -370,13 +374,75 @@ THybridDataArray ImportCsvLines(const QStringList &lines)
     return hybrids;
 }
 
+namespace {
+
+// A long plain text is cut after line feeds into a few parts, imported side by side: a part
+// begins where a line begins, and a CR LF pair never straddles a cut.
+constexpr qsizetype BytesPerImportPart = qsizetype(1) << 20;
+constexpr std::size_t MostImportParts = 4;
+
+void ImportAsciiInParts(const char *begin, const char *end, THybridDataArray &hybrids)
+{
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t parts = std::clamp<std::size_t>(std::size_t((end - begin) / BytesPerImportPart), 1,
+                                                      std::min(MostImportParts, cores));
+    std::vector<const char *> cuts = {begin};
+    for (std::size_t p = 1; p < parts; ++p) {
+        const char *at = begin + (end - begin) / std::ptrdiff_t(parts) * std::ptrdiff_t(p);
+        at = std::max(at, cuts.back());
+        const void *lf = std::memchr(at, '\n', std::size_t(end - at));
+        cuts.push_back(lf ? static_cast<const char *>(lf) + 1 : end);
+    }
+    cuts.push_back(end);
+    std::vector<THybridDataArray> later(parts - 1);
+    std::vector<char> failed(parts, 0);
+    const auto importPart = [&](std::size_t p) {
+        try {
+            THybridDataArray &out = p == 0 ? hybrids : later[p - 1];
+            out.reserve(out.size() + std::size_t(cuts[p + 1] - cuts[p]) / 24);
+            std::string scratch;
+            ForEachLine(cuts[p], cuts[p + 1], [&](const char *b, const char *e) { ImportLine(b, e, scratch, out); });
+        } catch (const std::bad_alloc &) {
+            failed[p] = 1;
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t p = 1; p < parts; ++p) {
+        try {
+            helpers.emplace_back(importPart, p);
+        } catch (const std::system_error &) {
+            importPart(p); // no thread to be had: here, then
+        }
+    }
+    importPart(0);
+    for (std::thread &t : helpers)
+        t.join();
+    if (std::find(failed.begin(), failed.end(), 1) != failed.end())
+        throw std::bad_alloc();
+    std::size_t total = hybrids.size();
+    for (const THybridDataArray &part : later)
+        total += part.size();
+    hybrids.reserve(total);
+    for (THybridDataArray &part : later) {
+        hybrids.insert(hybrids.end(), part.begin(), part.end());
+        part = {};
+    }
+}
+
+} // namespace
+
 THybridDataArray ImportCsvText(const QByteArray &bytes)
 {
     THybridDataArray hybrids;
+    const TCsvText text = DecodeCsvText(bytes);
+    if (text.isAscii && text.ascii.size() >= 2 * BytesPerImportPart) {
+        ImportAsciiInParts(text.ascii.data(), text.ascii.data() + text.ascii.size(), hybrids);
+        return hybrids;
+    }
     // An entry's line is rarely shorter than this; unused room is only address space.
     hybrids.reserve(std::size_t(bytes.size()) / 24);
     std::string scratch;
-    WithCsvText(DecodeCsvText(bytes), [&](const auto *begin, const auto *end) {
+    WithCsvText(text, [&](const auto *begin, const auto *end) {
         ForEachLine(begin, end, [&](const auto *b, const auto *e) { ImportLine(b, e, scratch, hybrids); });
     });
     return hybrids;

@@ -151,6 +151,27 @@ TEST(CsvImport, ReadsKindsAndAspectsWithDefaultsAndSkips)
     EXPECT_EQ(want[3].Status, hsSpawnedInvalid); // aspects below the kind's bounds
 }
 
+TEST(CsvImport, ALongTextReadInPartsGivesWhatItsLinesGive)
+{
+    // Every kind of line and break, repeated past a few MB so that the text is cut into parts;
+    // the odd-sized block makes the cuts fall anywhere in it.
+    const QByteArray block = "Hybrid,CY,Con,Den,Mal,Rea,Res\r\n"
+                             "Ferrite,233,700,300,600,50,40\r\n"
+                             "\r\n\r"
+                             "basalt 0 9 270 600 10 700\n"
+                             "\"Bismuth\",1,$2A,,0x10,-5,7,extra\r"
+                             "Nothing,1,2,3,4,5,6\n"
+                             "Azurite,1,2,3,4,5\r\n"
+                             "Silicate,0,1,2,3,4,\n"
+                             "\t Quartzite, 1 , 2 ,3,4,5,6\r\n";
+    QByteArray text;
+    for (int i = 0; text.size() < (3 << 20); ++i)
+        text += block + QByteArray::number(i) + "\n";
+    const THybridDataArray expected = ImportCsvLines(ReadCsvLines(text));
+    ASSERT_GT(expected.size(), 50000u);
+    EXPECT_EQ(ImportCsvText(text), expected);
+}
+
 TEST(CsvImport, EveryEncodingGivesTheSameEntries)
 {
     const QString text = QString::fromUtf8("Hybrid,CY,Con,Den,Mal,Rea,Res\r\nFerrite,233,700,300,600,50,40\r\n"
