@@ -1,5 +1,5 @@
-// Any bytes: cutting, splitting and importing must not crash, and the one-pass import must give
-// exactly what the line-by-line one gives.
+// Any bytes: cutting, splitting and importing must not crash, the one-pass import must give
+// exactly what the line-by-line one gives, and the empty-file check what the lines say.
 #include <cstddef>
 #include <cstdint>
 
@@ -12,6 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const QString &line : lines)
         (void)qrn::SplitCsvLine(line);
     if (qrn::ImportCsvLines(lines) != qrn::ImportCsvText(bytes))
+        __builtin_trap();
+    // The import's empty-file check must agree with the lines without decoding them.
+    if (qrn::CsvTextHasLines(bytes) == lines.isEmpty())
         __builtin_trap();
     return 0;
 }

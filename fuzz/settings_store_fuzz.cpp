@@ -1,4 +1,6 @@
-// Any bytes: parsing must not crash, and a written file must read back to the same bytes.
+// Any bytes, up to a megabyte and more (scripts/fuzz.sh sets the length), so that a reading that
+// is not linear shows as a slow unit: parsing must not crash, a written file must read back to
+// the same bytes, and an entry the program stores must be found again, also after a rewrite.
 #include <cstddef>
 #include <cstdint>
 
@@ -14,6 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     qrn::TSettingsStore again;
     again.Parse(written);
     if (again.Serialize() != written)
+        __builtin_trap();
+    again.WriteInteger("frmBlender", "Left", -7);
+    if (again.ReadInteger(" FRMBLENDER", "left ") != -7)
+        __builtin_trap();
+    qrn::TSettingsStore third;
+    third.Parse(again.Serialize());
+    if (third.ReadInteger("frmBlender", "Left") != -7)
         __builtin_trap();
     return 0;
 }
