@@ -354,8 +354,11 @@ void TfrmQRNMain::CreateActions()
         action->setShortcutContext(Qt::WindowShortcut);
         // A tool window shares its main window's keys; the blender takes only those meant for it.
         connect(action, &QAction::triggered, this, [this, handler = spec.handler, inBlender = spec.alsoInBlender] {
-            if (inBlender || !m_blender || QApplication::activeWindow() != m_blender)
-                (this->*handler)();
+            if (!inBlender && m_blender && QApplication::activeWindow() == m_blender)
+                return;
+            // As for the buttons: the typed value counts before the command reads the list.
+            m_grid->FinishEdit();
+            (this->*handler)();
         });
         addAction(action);
         if (spec.alsoInBlender)
@@ -512,9 +515,9 @@ void TfrmQRNMain::PutFocusedIntoInput2() { PutFocusedIntoInput(2); }
 void TfrmQRNMain::AppendBlenderOutput()
 {
     m_grid->FinishEdit();
-    // As a drop of the output on the grid: an empty output is refused.
-    if (m_blender && m_blender->OutputHybrid().HybridID >= 0)
-        m_document->Append(m_blender->OutputHybrid());
+    // As a drop of the output on the grid, recorded for undo; an empty output is refused.
+    if (m_blender)
+        m_history->AppendBlended(m_blender->OutputHybrid());
 }
 
 QString TfrmQRNMain::ShortcutsText() const

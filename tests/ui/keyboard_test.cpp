@@ -6,11 +6,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "files/hybrids_file.h"
 #include "model/scoring.h"
 #include "tests/ui/scripted_prompts.h"
 #include "ui/blender_window.h"
@@ -134,6 +136,41 @@ TEST_F(KeyboardTest, DeleteRemovesTheFocusedRowButEditsAnOpenEditor)
     Press(Qt::CTRL | Qt::Key_Question);
     EXPECT_FALSE(window.grid()->IsEditing());
     EXPECT_EQ(window.document()[0].Quantity, 2);
+}
+
+TEST_F(KeyboardTest, AFileKeyPressedDuringAnEditTakesTheTypedValueFirst)
+{
+    using Kind = TRecordedPrompt::Kind;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.hybrids"));
+    const struct {
+        QKeyCombination key;
+        Kind firstAsked; // Load asks about the edit's change; Save asks for a name, then writes it
+    } cases[] = {{Qt::CTRL | Qt::Key_S, Kind::FileDialog}, {Qt::CTRL | Qt::Key_O, Kind::Question}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QKeySequence(c.key).toString().toStdString());
+        LoadTwoFerrites();
+        prompts.asked.clear();
+        prompts.fileNames.push_back(path);
+        window.grid()->setFocus();
+        window.grid()->setCurrentIndex(window.grid()->model()->index(0, ColQty));
+        const std::size_t entry = window.grid()->FocusedEntry().value();
+        Press(QKeyCombination(Qt::Key_1));
+        Press(QKeyCombination(Qt::Key_2));
+        ASSERT_TRUE(window.grid()->IsEditing());
+        Press(c.key);
+        EXPECT_FALSE(window.grid()->IsEditing());
+        EXPECT_EQ(window.document()[entry].Quantity, 12);
+        ASSERT_FALSE(prompts.asked.empty());
+        EXPECT_EQ(prompts.asked[0].kind, c.firstAsked);
+        prompts.fileNames.clear();
+        if (c.firstAsked == Kind::FileDialog) {
+            const std::optional<THybridDataArray> saved = ReadHybridsFile(path);
+            ASSERT_TRUE(saved.has_value());
+            EXPECT_EQ(*saved, window.document().Hybrids());
+            EXPECT_FALSE(window.document().HybridChanges());
+        }
+    }
 }
 
 TEST_F(KeyboardTest, InsertAndCtrlNDropTheAddMenuDownAtTheButton)

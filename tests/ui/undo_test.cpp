@@ -18,6 +18,7 @@
 #include "files/hybrids_file.h"
 #include "model/scoring.h"
 #include "tests/ui/scripted_prompts.h"
+#include "ui/blender_window.h"
 #include "ui/hybrid_grid.h"
 #include "ui/hybrid_grid_model.h"
 #include "ui/hybrid_mime.h"
@@ -41,9 +42,11 @@ struct UndoTest : ::testing::Test {
     QTemporaryDir dir;
     test::TScriptedPrompts prompts;
     TfrmQRNMain window{prompts};
+    TfrmBlender blender{prompts, &window};
 
     void SetUp() override
     {
+        window.SetBlender(&blender);
         window.show();
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -164,6 +167,15 @@ const ActionCase ActionCases[] = {
          QApplication::sendEvent(t.Grid()->viewport(), &drop);
      },
      {Hybrid(0, 10), Hybrid(5, 20), Hybrid(8, 30), Blended}, true, "start.hybrids *", "start.hybrids *"},
+    // The key appends as the drop does: two Ferrites of 20 give 38 at their minimum aspects.
+    {"Blender output key",
+     [](UndoTest &t) {
+         t.blender.PutIntoInput(1, Hybrid(5, 20));
+         t.blender.PutIntoInput(2, Hybrid(5, 20));
+         t.Key(Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
+     },
+     {Hybrid(0, 10), Hybrid(5, 20), Hybrid(8, 30), THybridData{5, 0, {613, 260, 531, 8, 16}, 38, hsBlended}}, true,
+     "start.hybrids *", "start.hybrids *"},
     // The import leaves the flag and the panel, and no current file; its redo leaves the
     // saved state, so that marks the list.
     {"CSV import",
