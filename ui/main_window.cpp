@@ -128,7 +128,11 @@ TfrmQRNMain::TfrmQRNMain(TUserPrompts &prompts, TSettingsStore *settings, QWidge
     PlaceControls();
 
     FormCreate();
-    AcceptFileDrops(*this, [this](const QString &path) { m_fileCommands->OpenFileFromOutside(path); });
+    AcceptFileDrops(*this, [this](const QString &path) {
+        // A drag from another program leaves an open edit open: its value counts before the question.
+        m_grid->FinishEdit();
+        m_fileCommands->OpenFileFromOutside(path);
+    });
     // Captured after the designed placement, so a missing section leaves the window centred.
     if (settings)
         m_persist = std::make_unique<TFormPersist>(this, *settings, QStringLiteral("frmQRNMain"), TPersistKind::MainWindow);

@@ -1,5 +1,6 @@
 #include "ui/file_drop.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDropEvent>
@@ -136,6 +137,28 @@ TEST_F(FileDropTest, UnsavedChangesAreAskedAboutFirst)
     EXPECT_EQ(window.document().HybridsFile(), "");
     EXPECT_TRUE(window.document().HybridChanges()) << "an import leaves the flag";
     EXPECT_FALSE(QFile::exists(dir.filePath("old.hybrids"))) << "No saves nothing";
+}
+
+TEST_F(FileDropTest, AnEditOpenAtTheDropCountsBeforeTheQuestion)
+{
+    const QString csv = Write("azurite.csv", AzuriteCsv);
+    window.document().HybridsLoaded({Ferrite});
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    THybridGrid *grid = window.grid();
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, ColQty));
+    // The first digit opens the editor, which takes the next.
+    for (Qt::Key digit : {Qt::Key_1, Qt::Key_2})
+        QTest::keyClick(QApplication::focusWidget(), digit);
+    ASSERT_TRUE(grid->IsEditing());
+
+    prompts.answers = {Answer::Cancel};
+    ASSERT_TRUE(Drop(&window, *UriList({QUrl::fromLocalFile(csv)})));
+    EXPECT_FALSE(grid->IsEditing());
+    EXPECT_EQ(window.document()[0].Quantity, 12);
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].kind, TRecordedPrompt::Kind::Question);
 }
 
 TEST_F(FileDropTest, WhatIsNoSingleFileIsRefusedAndChangesNothing)
