@@ -3,7 +3,10 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <utility>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -99,18 +102,55 @@ std::optional<std::int64_t> Fraction(std::string_view text)
     return static_cast<std::int64_t>(rounded);
 }
 
-// FNV-1a over the key without ASCII letter case.
-std::uint32_t HashKey(const char *p, qsizetype size)
+// The word with its ASCII capitals made small; other bytes stay as they are.
+[[gnu::always_inline]] inline std::uint64_t LowerWord(std::uint64_t w)
 {
-    std::uint32_t hash = 2166136261u;
-    for (qsizetype i = 0; i < size; ++i)
-        hash = (hash ^ static_cast<unsigned char>(LowerAscii(p[i]))) * 16777619u;
-    return hash;
+    constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    const std::uint64_t low7 = w & ~highs;
+    const std::uint64_t fromA = low7 + ones * (0x80 - 'A'), pastZ = low7 + ones * (0x80 - 'Z' - 1);
+    return w | ((fromA & ~pastZ & ~w & highs) >> 2);
+}
+
+// A hash of the key without ASCII letter case, eight bytes at a time.
+[[gnu::always_inline]] inline std::uint32_t HashKey(const char *p, qsizetype size)
+{
+    std::uint64_t h = std::uint64_t(size) * 0x9E3779B97F4A7C15u;
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        h = (h ^ LowerWord(w)) * 0xBF58476D1CE4E5B9u;
+        h ^= h >> 29;
+    }
+    if (i < size) {
+        std::uint64_t w = 0;
+        for (int shift = 0; i < size; ++i, shift += 8)
+            w |= std::uint64_t(static_cast<unsigned char>(p[i])) << shift;
+        h = (h ^ LowerWord(w)) * 0x94D049BB133111EBu;
+        h ^= h >> 31;
+    }
+    return std::uint32_t(h ^ (h >> 32));
+}
+
+// How often c occurs, eight bytes at a time.
+std::size_t CountByte(const char *p, const char *end, char c)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101u, low7 = 0x7F7F7F7F7F7F7F7Fu;
+    std::size_t n = 0;
+    for (std::uint64_t w; end - p >= 8; p += 8) {
+        std::memcpy(&w, p, 8);
+        w ^= ones * static_cast<unsigned char>(c);
+        // The high bit of exactly each byte that is now zero.
+        n += std::size_t(std::popcount(~(((w & low7) + low7) | w | low7)));
+    }
+    for (; p != end; ++p)
+        n += *p == c;
+    return n;
 }
 
 // The section's number mixed into an entry key's hash, and every bit of it spread to the low
 // ones that pick a slot.
-std::uint32_t EntryHash(std::uint32_t keyHash, std::uint32_t section)
+[[gnu::always_inline]] inline std::uint32_t EntryHash(std::uint32_t keyHash, std::uint32_t section)
 {
     std::uint32_t h = keyHash ^ (section * 0x9E3779B9u);
     h ^= h >> 16;
@@ -129,95 +169,101 @@ bool SameBytesNoCase(const char *a, const char *b, qsizetype size)
     return true;
 }
 
-// What each byte means to the line scanner: 1 ends a line, 2 may end or split an entry.
-constexpr auto ByteClasses = [] {
-    std::array<std::uint8_t, 256> classes{};
-    classes['\r'] = classes['\n'] = 1;
-    classes['"'] = classes[';'] = classes['='] = 2;
-    return classes;
-}();
-
 } // namespace
 
-template <class Same>
-TSettingsStore::TSlot &TSettingsStore::TIndex::Find(std::uint32_t hash, Same &&same)
+void TSettingsStore::TIndex::Reset(std::size_t expected)
 {
-    if (m_slots.empty())
-        m_slots.resize(64);
+    std::size_t size = 16;
+    while (size < expected * 2)
+        size *= 2;
+    m_slots.assign(size, 0);
+    m_used = 0;
+}
+
+template <class Same>
+std::int64_t TSettingsStore::TIndex::Find(std::uint32_t hash, Same &&same)
+{
     const std::size_t mask = m_slots.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        TSlot &slot = m_slots[i];
-        if (slot.section == TSlot::Empty || (slot.hash == hash && same(slot)))
-            return slot;
+        const std::uint64_t slot = m_slots[i];
+        if (slot == 0) {
+            m_free = i;
+            return -1;
+        }
+        if (std::uint32_t(slot >> 32) == hash && same(std::uint32_t(slot) - 1))
+            return std::uint32_t(slot) - 1;
     }
 }
 
 template <class Same>
-const TSettingsStore::TSlot *TSettingsStore::TIndex::Lookup(std::uint32_t hash, Same &&same) const
+std::int64_t TSettingsStore::TIndex::Lookup(std::uint32_t hash, Same &&same) const
 {
-    if (m_slots.empty())
-        return nullptr;
     const std::size_t mask = m_slots.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        const TSlot &slot = m_slots[i];
-        if (slot.section == TSlot::Empty)
-            return nullptr;
-        if (slot.hash == hash && same(slot))
-            return &slot;
+        const std::uint64_t slot = m_slots[i];
+        if (slot == 0)
+            return -1;
+        if (std::uint32_t(slot >> 32) == hash && same(std::uint32_t(slot) - 1))
+            return std::uint32_t(slot) - 1;
     }
 }
 
-void TSettingsStore::TIndex::Fill(TSlot &slot, std::uint32_t hash, std::uint32_t section, std::uint32_t entry)
+void TSettingsStore::TIndex::Insert(std::uint32_t hash, std::uint32_t number)
 {
-    slot = {hash, section, entry};
+    m_slots[m_free] = std::uint64_t(hash) << 32 | (std::uint64_t(number) + 1);
     if (++m_used * 2 > m_slots.size())
         Grow();
 }
 
 void TSettingsStore::TIndex::Grow()
 {
-    std::vector<TSlot> old(m_slots.size() * 2);
+    std::vector<std::uint64_t> old(m_slots.size() * 2, 0);
     old.swap(m_slots);
     const std::size_t mask = m_slots.size() - 1;
-    for (const TSlot &slot : old) {
-        if (slot.section == TSlot::Empty)
+    for (const std::uint64_t slot : old) {
+        if (slot == 0)
             continue;
-        std::size_t i = slot.hash & mask;
-        while (m_slots[i].section != TSlot::Empty)
+        std::size_t i = std::uint32_t(slot >> 32) & mask;
+        while (m_slots[i] != 0)
             i = (i + 1) & mask;
         m_slots[i] = slot;
     }
 }
 
-const char *TSettingsStore::Bytes(TText t) const
+inline const char *TSettingsStore::Bytes(qsizetype begin) const
 {
-    return t.begin < m_text.size() ? m_text.constData() + t.begin : m_added.constData() + (t.begin - m_text.size());
+    return begin < m_text.size() ? m_text.constData() + begin : m_added.constData() + (begin - m_text.size());
 }
 
 bool TSettingsStore::SameKey(TText stored, const char *key, qsizetype size) const
 {
-    return stored.size == size && SameBytesNoCase(Bytes(stored), key, size);
+    return stored.size == size && SameBytesNoCase(Bytes(stored.begin), key, size);
 }
 
 TSettingsStore::TText TSettingsStore::AddBytes(const QByteArray &bytes)
 {
-    const TText text{m_text.size() + m_added.size(), bytes.size()};
+    const TText text{std::uint32_t(m_text.size() + m_added.size()), std::uint32_t(bytes.size())};
     m_added += bytes;
     return text;
 }
 
 TSettingsStore::TText TSettingsStore::KeyOf(TText name)
 {
-    const char *p = Bytes(name);
-    qsizetype begin = 0, end = name.size;
+    const char *p = Bytes(name.begin);
+    std::uint32_t begin = 0, end = name.size;
     while (begin < end && IsAsciiSpace(p[begin]))
         ++begin;
     while (end > begin && IsAsciiSpace(p[end - 1]))
         --end;
-    bool ascii = true;
-    for (qsizetype i = begin; i < end && ascii; ++i)
-        ascii = static_cast<unsigned char>(p[i]) < 0x80;
-    if (ascii)
+    std::uint64_t any = 0;
+    std::uint32_t i = begin;
+    for (std::uint64_t w; i + 8 <= end; i += 8) {
+        std::memcpy(&w, p + i, 8);
+        any |= w;
+    }
+    for (; i < end; ++i)
+        any |= static_cast<unsigned char>(p[i]);
+    if ((any & 0x8080808080808080u) == 0)
         return {name.begin + begin, end - begin};
     // Rare: trimming and letter case go by the decoded text.
     const QByteArray bytes(p, name.size);
@@ -234,57 +280,125 @@ QByteArray TSettingsStore::LookupKey(const QString &name) { return name.trimmed(
 std::uint32_t TSettingsStore::SectionFor(TText name)
 {
     const TText key = KeyOf(name);
-    const QByteArray keyBytes(Bytes(key), key.size); // Bytes may move while the section is added
-    const std::uint32_t hash = EntryHash(HashKey(keyBytes.constData(), key.size), 0);
-    TSlot &slot = m_sectionIndex.Find(hash, [&](const TSlot &s) {
-        return SameKey(m_sections[s.section].key, keyBytes.constData(), key.size);
+    const std::uint32_t hash = EntryHash(HashKey(Bytes(key.begin), key.size), 0);
+    const std::int64_t found = m_sectionIndex.Find(hash, [&](std::uint32_t s) {
+        return SameKey(m_sections[s].key, Bytes(key.begin), key.size);
     });
-    if (slot.section != TSlot::Empty)
-        return slot.section;
+    if (found >= 0)
+        return std::uint32_t(found);
     const auto index = static_cast<std::uint32_t>(m_sections.size());
-    m_sections.push_back(TSection{name, key, {}});
-    m_sectionIndex.Fill(slot, hash, index, 0);
+    m_sections.push_back(TSection{name, key, hash});
+    m_sectionIndex.Insert(hash, index);
     return index;
 }
 
-void TSettingsStore::SetEntry(std::uint32_t section, TText name, TKind kind, std::int64_t number, TText text)
+void TSettingsStore::AppendEntry(std::uint32_t section, TText name, TKind kind, std::int64_t number, std::uint32_t textSize)
 {
     const TText key = KeyOf(name);
-    const char *keyBytes = Bytes(key);
-    const std::uint32_t hash = EntryHash(HashKey(keyBytes, key.size), section);
-    std::vector<TEntry> &entries = m_sections[section].entries;
-    TSlot &slot = m_entryIndex.Find(hash, [&](const TSlot &s) {
-        return s.section == section && SameKey(entries[s.entry].key, keyBytes, key.size);
-    });
-    if (slot.section != TSlot::Empty) {
-        // A name given twice keeps its first place and spelling, and the value read last.
-        TEntry &e = entries[slot.entry];
-        e.kind = kind;
-        e.number = number;
-        e.text = text;
-        return;
+    const std::uint32_t hash = EntryHash(HashKey(Bytes(key.begin), key.size), section);
+    m_entries.push_back(TEntry{name, key, section, hash, number, textSize, kind});
+}
+
+std::int64_t TSettingsStore::FindEntry(std::uint32_t section, std::uint32_t hash, const char *key, qsizetype size) const
+{
+    const auto same = [&](std::uint32_t e) {
+        return m_entries[e].section == section && m_entries[e].kind != TKind::Merged && SameKey(m_entries[e].key, key, size);
+    };
+    const std::uint64_t low = std::uint64_t(hash) << 32;
+    for (auto it = std::lower_bound(m_sortedEntries.begin(), m_sortedEntries.end(), low);
+         it != m_sortedEntries.end() && std::uint32_t(*it >> 32) == hash; ++it)
+        if (same(std::uint32_t(*it)))
+            return std::uint32_t(*it);
+    return m_addedIndex.Lookup(hash, same);
+}
+
+void TSettingsStore::IndexParsedEntries()
+{
+    // A stable radix sort of (hash, number) by the hash, 11 bits a pass: the entries are looked
+    // at in file order, not at random, which keeps reading a large file fast.
+    const std::size_t n = m_entries.size();
+    std::vector<std::uint64_t> keys(n), scratch(n);
+    for (std::size_t i = 0; i < n; ++i)
+        keys[i] = std::uint64_t(m_entries[i].hash) << 32 | i;
+    constexpr int Bits = 11;
+    constexpr std::size_t Buckets = std::size_t(1) << Bits;
+    for (int shift = 32; shift < 64; shift += Bits) {
+        std::array<std::size_t, Buckets> place{};
+        for (const std::uint64_t k : keys)
+            ++place[(k >> shift) & (Buckets - 1)];
+        std::size_t sum = 0;
+        for (std::size_t &p : place)
+            sum += std::exchange(p, sum);
+        for (const std::uint64_t k : keys)
+            scratch[place[(k >> shift) & (Buckets - 1)]++] = k;
+        keys.swap(scratch);
     }
-    const auto index = static_cast<std::uint32_t>(entries.size());
-    entries.push_back(TEntry{name, key, kind, number, text});
-    m_entryIndex.Fill(slot, hash, section, index);
+    // Lines that name one entry again have equal hashes: within each such run, equal names are
+    // put side by side (still in file order) and merged into the first.
+    const auto less = [&](std::uint64_t a, std::uint64_t b) {
+        const TEntry &x = m_entries[std::uint32_t(a)], &y = m_entries[std::uint32_t(b)];
+        if (x.section != y.section)
+            return x.section < y.section;
+        const char *p = Bytes(x.key.begin), *q = Bytes(y.key.begin);
+        for (std::uint32_t i = 0; i < x.key.size && i < y.key.size; ++i)
+            if (LowerAscii(p[i]) != LowerAscii(q[i]))
+                return LowerAscii(p[i]) < LowerAscii(q[i]);
+        return x.key.size < y.key.size;
+    };
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < n;) {
+        std::size_t j = i + 1;
+        while (j < n && (keys[j] >> 32) == (keys[i] >> 32))
+            ++j;
+        if (j - i > 1) {
+            std::stable_sort(keys.begin() + std::ptrdiff_t(i), keys.begin() + std::ptrdiff_t(j), less);
+        }
+        for (std::size_t a = i; a < j;) {
+            std::size_t b = a + 1;
+            while (b < j && !less(keys[a], keys[b]))
+                ++b;
+            // A name given twice keeps its first place and spelling, and the value read last.
+            TEntry &first = m_entries[std::uint32_t(keys[a])];
+            if (b - a > 1) {
+                const TEntry &last = m_entries[std::uint32_t(keys[b - 1])];
+                first.kind = last.kind;
+                first.number = last.number;
+                first.textSize = last.textSize;
+                for (std::size_t c = a + 1; c < b; ++c)
+                    m_entries[std::uint32_t(keys[c])].kind = TKind::Merged;
+            }
+            keys[kept++] = keys[a];
+            a = b;
+        }
+        i = j;
+    }
+    keys.resize(kept);
+    // Still ordered by hash, which is all a lookup needs.
+    m_sortedEntries = std::move(keys);
 }
 
 void TSettingsStore::Parse(const QByteArray &text)
 {
     m_sections.clear();
-    m_sectionIndex.Clear();
-    m_entryIndex.Clear();
+    m_entries.clear();
+    m_sortedEntries.clear();
     m_added.clear();
     m_modified = false;
-    // The store's own copy: names and values are kept as places in it.
-    m_text = QByteArray(text.constData(), text.size());
+    // Places in the text and in m_added are 32-bit numbers.
+    m_text = text.size() < qsizetype(INT32_MAX) ? text : QByteArray();
     const char *const all = m_text.constData();
     const char *p = all;
     const char *const end = all + m_text.size();
+    // Room for every line that could be an entry (one that holds a "=", and every line is at
+    // least two bytes with its break), so that nothing grows while reading.
+    const std::size_t equals = CountByte(p, end, '=');
+    m_entries.reserve(std::min(equals, std::size_t(m_text.size()) / 2 + 1));
+    m_sectionIndex.Reset(16);
+    m_addedIndex.Reset(16);
     // A UTF-8 mark before the first line is no part of it.
     if (m_text.startsWith("\xEF\xBB\xBF"))
         p += 3;
-    std::uint32_t current = TSlot::Empty;
+    std::uint32_t current = UINT32_MAX;
     while (p != end) {
         const char *const line = p;
         if (*p == '[') {
@@ -294,68 +408,93 @@ void TSettingsStore::Parse(const QByteArray &text)
             name = name.substr(0, name.find(';'));
             if (const std::size_t close = name.rfind(']'); close != std::string_view::npos)
                 name = name.substr(0, close);
-            current = SectionFor({name.data() - all, qsizetype(name.size())});
+            current = SectionFor({std::uint32_t(name.data() - all), std::uint32_t(name.size())});
         } else {
-            // One scan finds the line's end, its first "=" and its first ";" outside quotes.
-            const char *eq = nullptr, *stop = nullptr;
-            bool quoted = false;
-            for (; p != end; ++p) {
-                const std::uint8_t cls = ByteClasses[static_cast<unsigned char>(*p)];
-                if (cls == 0)
-                    continue;
-                if (cls == 1)
+            // The line's end first, eight bytes at a time past bytes that cannot end it.
+            constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+            for (std::uint64_t word; end - p >= 8; p += 8) {
+                std::memcpy(&word, p, 8);
+                if (((word - ones * 14) & ~word & highs) != 0)
                     break;
-                if (*p == '"')
-                    quoted = !quoted;
-                else if (!quoted && !stop) {
-                    if (*p == ';')
-                        stop = p;
-                    else if (!eq)
-                        eq = p;
+            }
+            while (p != end && *p != '\r' && *p != '\n')
+                ++p;
+            const auto size = std::size_t(p - line);
+            const char *eq = nullptr, *stop = nullptr;
+            if (!std::memchr(line, '"', size)) {
+                // No quotes, the common case: the first ";" ends it, the first "=" splits it.
+                stop = static_cast<const char *>(std::memchr(line, ';', size));
+                eq = static_cast<const char *>(std::memchr(line, '=', std::size_t((stop ? stop : p) - line)));
+            } else {
+                // One scan finds its first "=" and its first ";" outside quotes.
+                bool quoted = false;
+                for (const char *q = line; q != p && !stop; ++q) {
+                    if (*q == '"')
+                        quoted = !quoted;
+                    else if (!quoted && *q == ';')
+                        stop = q;
+                    else if (!quoted && *q == '=' && !eq)
+                        eq = q;
                 }
             }
             // Empty lines and comments hold nothing; entries before the first section belong
             // to none and are not kept.
-            if (eq && line != p && *line != ';' && current != TSlot::Empty) {
+            if (eq && *line != ';' && current != UINT32_MAX) {
                 const std::string_view value(eq + 1, std::size_t((stop ? stop : p) - eq - 1));
-                const TText name{line - all, eq - line};
-                const TText valueText{eq + 1 - all, qsizetype(value.size())};
+                const TText name{std::uint32_t(line - all), std::uint32_t(eq - line)};
                 if (EqualsNoCase(value, "true"))
-                    SetEntry(current, name, TKind::Bool, 1, {});
+                    AppendEntry(current, name, TKind::Bool, 1, 0);
                 else if (EqualsNoCase(value, "false"))
-                    SetEntry(current, name, TKind::Bool, 0, {});
+                    AppendEntry(current, name, TKind::Bool, 0, 0);
                 else if (auto n = PlainInteger(value))
-                    SetEntry(current, name, TKind::Integer, *n, {});
+                    AppendEntry(current, name, TKind::Integer, *n, 0);
                 else if (auto h = HexInteger(value))
-                    SetEntry(current, name, TKind::Integer, *h, {});
+                    AppendEntry(current, name, TKind::Integer, *h, 0);
                 else if (auto f = Fraction(value))
-                    SetEntry(current, name, TKind::Integer, *f, {});
+                    AppendEntry(current, name, TKind::Integer, *f, 0);
                 else
-                    SetEntry(current, name, TKind::Text, 0, valueText);
+                    AppendEntry(current, name, TKind::Text, eq + 1 - all, std::uint32_t(value.size()));
             }
         }
         if (p != end)
             p += (*p == '\r' && p + 1 != end && p[1] == '\n') ? 2 : 1;
     }
+    IndexParsedEntries();
 }
 
 QByteArray TSettingsStore::Serialize() const
 {
+    // Entries grouped by section, each group in entry order: a counting sort by section.
+    std::vector<std::uint32_t> start(m_sections.size() + 1, 0);
+    for (const TEntry &e : m_entries)
+        ++start[e.section + 1];
+    for (std::size_t s = 1; s < start.size(); ++s)
+        start[s] += start[s - 1];
+    std::vector<std::uint32_t> order(m_entries.size());
+    {
+        std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+        for (std::uint32_t i = 0; i < m_entries.size(); ++i)
+            order[next[m_entries[i].section]++] = i;
+    }
     QByteArray out;
-    out.reserve(m_text.size() + m_added.size() + 64);
+    out.reserve(m_text.size() + m_added.size() + qsizetype(m_sections.size()) * 8 + 64);
     out += WarningLine;
     char number[24];
-    for (const TSection &s : m_sections) {
+    for (std::size_t s = 0; s < m_sections.size(); ++s) {
         out += "\r\n[";
-        out.append(Bytes(s.name), s.name.size);
+        out.append(Bytes(m_sections[s].name.begin), m_sections[s].name.size);
         out += "]\r\n";
-        for (const TEntry &e : s.entries) {
-            out.append(Bytes(e.name), e.name.size);
+        for (std::uint32_t i = start[s]; i < start[s + 1]; ++i) {
+            const TEntry &e = m_entries[order[i]];
+            if (e.kind == TKind::Merged)
+                continue;
+            out.append(Bytes(e.name.begin), e.name.size);
             out += '=';
             switch (e.kind) {
             case TKind::Integer: out.append(number, std::to_chars(number, number + sizeof number, e.number).ptr - number); break;
             case TKind::Bool: out += e.number ? '1' : '0'; break;
-            case TKind::Text: out.append(Bytes(e.text), e.text.size); break;
+            case TKind::Text: out.append(Bytes(e.number), e.textSize); break;
+            case TKind::Merged: break;
             }
             out += "\r\n";
         }
@@ -365,20 +504,19 @@ QByteArray TSettingsStore::Serialize() const
 
 const TSettingsStore::TEntry *TSettingsStore::Find(const QString &section, const QString &name) const
 {
+    if (m_sections.empty())
+        return nullptr;
     const QByteArray sectionKey = LookupKey(section);
     const std::uint32_t sectionHash = EntryHash(HashKey(sectionKey.constData(), sectionKey.size()), 0);
-    const TSlot *s = m_sectionIndex.Lookup(sectionHash, [&](const TSlot &slot) {
-        return SameKey(m_sections[slot.section].key, sectionKey.constData(), sectionKey.size());
+    const std::int64_t s = m_sectionIndex.Lookup(sectionHash, [&](std::uint32_t i) {
+        return SameKey(m_sections[i].key, sectionKey.constData(), sectionKey.size());
     });
-    if (!s)
+    if (s < 0)
         return nullptr;
     const QByteArray key = LookupKey(name);
-    const std::uint32_t hash = EntryHash(HashKey(key.constData(), key.size()), s->section);
-    const std::vector<TEntry> &entries = m_sections[s->section].entries;
-    const TSlot *e = m_entryIndex.Lookup(hash, [&](const TSlot &slot) {
-        return slot.section == s->section && SameKey(entries[slot.entry].key, key.constData(), key.size());
-    });
-    return e ? &entries[e->entry] : nullptr;
+    const std::uint32_t hash = EntryHash(HashKey(key.constData(), key.size()), std::uint32_t(s));
+    const std::int64_t e = FindEntry(std::uint32_t(s), hash, key.constData(), key.size());
+    return e < 0 ? nullptr : &m_entries[std::size_t(e)];
 }
 
 std::optional<std::int64_t> TSettingsStore::ReadInteger(const QString &section, const QString &name) const
@@ -401,19 +539,42 @@ void TSettingsStore::WriteInteger(const QString &section, const QString &name, s
 {
     m_modified = true;
     const std::uint32_t index = SectionFor(AddBytes(section.toLocal8Bit()));
-    SetEntry(index, AddBytes(name.toLocal8Bit()), TKind::Integer, value, {});
+    const TText nameText = AddBytes(name.toLocal8Bit());
+    const TText key = KeyOf(nameText);
+    const QByteArray keyBytes(Bytes(key.begin), key.size); // m_added may move below
+    const std::uint32_t hash = EntryHash(HashKey(keyBytes.constData(), key.size), index);
+    if (const std::int64_t found = FindEntry(index, hash, keyBytes.constData(), key.size); found >= 0) {
+        TEntry &e = m_entries[std::size_t(found)];
+        e.kind = TKind::Integer;
+        e.number = value;
+        return;
+    }
+    (void)m_addedIndex.Find(hash, [](std::uint32_t) { return false; });
+    m_addedIndex.Insert(hash, std::uint32_t(m_entries.size()));
+    m_entries.push_back(TEntry{nameText, key, index, hash, value, 0, TKind::Integer});
 }
 
 bool TSettingsStore::LoadFile(const QString &path)
 {
     Parse({});
+    m_keepFile = false;
     // settings.ini is found by its name in the working folder, not chosen: a link there is not
     // followed (it could point at any file of the user's), nor is anything but a regular file read.
     const TReadResult read = ReadWholeFile(path, TLinks::Refuse);
     if (read.bytes) {
-        Parse(*read.bytes);
+        try {
+            if (read.bytes->size() >= qsizetype(INT32_MAX))
+                throw std::bad_alloc();
+            Parse(*read.bytes);
+        } catch (const std::bad_alloc &) {
+            Parse({});
+            m_keepFile = true;
+            return false;
+        }
         return true;
     }
+    // A file that is there but could not be read is not replaced by what little the store holds.
+    m_keepFile = !read.missing;
     if (!read.missing)
         return false;
     // A first start leaves an empty file behind, as the program always has one to rewrite.
@@ -431,6 +592,8 @@ bool TSettingsStore::LoadFile(const QString &path)
 
 bool TSettingsStore::SaveFile(const QString &path) const
 {
+    if (m_keepFile)
+        return false;
     try {
         return !SaveFileAtomically(path, Serialize(), TLinks::Refuse).has_value();
     } catch (const std::bad_alloc &) {

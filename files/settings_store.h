@@ -12,7 +12,9 @@ namespace qrn {
 class TSettingsStore {
 public:
     // Replaces the image with the parsed text (comments dropped, duplicates merged). Names and
-    // text values are kept as the bytes they were, whatever their encoding.
+    // text values are kept as the bytes they were, whatever their encoding; the store keeps a
+    // shared copy of text, so raw data given to it must outlive the store. A text of 2 GiB or
+    // more is not read.
     void Parse(const QByteArray &text);
     // The file's bytes: the warning line, then each section after an empty line, CR LF endings.
     QByteArray Serialize() const;
@@ -29,51 +31,47 @@ public:
 
     // File helpers: never throw and show nothing; false when the file could not be used. Only a
     // regular file is read or written: a symbolic link, FIFO, device or folder of that name is
-    // left alone. Load creates an empty file when nothing of that name exists.
+    // left alone, and so is a file that Load could not read (for its permissions, its size or
+    // the memory left). Load creates an empty file when nothing of that name exists.
     bool LoadFile(const QString &path);
     bool SaveFile(const QString &path) const; // through an atomic save
 
 private:
     // A run of bytes: in the parsed text, or (from m_text.size() on) in m_added.
     struct TText {
-        qsizetype begin = 0;
-        qsizetype size = 0;
+        std::uint32_t begin = 0;
+        std::uint32_t size = 0;
     };
-    enum class TKind : std::uint8_t { Integer, Bool, Text };
+    enum class TKind : std::uint8_t { Integer, Bool, Text, Merged };
     struct TEntry {
         TText name, key;
-        TKind kind = TKind::Text;
-        std::int64_t number = 0; // the integer, or 0/1
-        TText text;
+        std::uint32_t section = 0;
+        std::uint32_t hash = 0; // of the key and the section
+        std::int64_t number = 0; // the integer, or 0/1; for text the value's begin
+        std::uint32_t textSize = 0;
+        TKind kind = TKind::Text; // Merged: a later line of a name read before
     };
     struct TSection {
         TText name, key;
-        std::vector<TEntry> entries;
-    };
-    // An open-addressing index of sections (entry unused) or of entries by section and key.
-    struct TSlot {
         std::uint32_t hash = 0;
-        std::uint32_t section = Empty;
-        std::uint32_t entry = 0;
-        static constexpr std::uint32_t Empty = UINT32_MAX;
     };
+    // Open addressing over item numbers: each slot holds a hash and the number + 1 (0: empty).
     class TIndex {
     public:
-        void Clear() { m_slots.clear(), m_used = 0; }
-        // The slot holding a match for hash, as told by same(slot), or the empty one to fill.
-        template <class Same> TSlot &Find(std::uint32_t hash, Same &&same);
-        // The slot holding a match, or none.
-        template <class Same> const TSlot *Lookup(std::uint32_t hash, Same &&same) const;
-        // Fills an empty slot that Find returned; may move every slot.
-        void Fill(TSlot &slot, std::uint32_t hash, std::uint32_t section, std::uint32_t entry);
+        void Reset(std::size_t expected);
+        // The number of the item that same(number) matches, or -1 after remembering the empty
+        // slot that Insert fills.
+        template <class Same> std::int64_t Find(std::uint32_t hash, Same &&same);
+        template <class Same> std::int64_t Lookup(std::uint32_t hash, Same &&same) const;
+        void Insert(std::uint32_t hash, std::uint32_t number);
 
     private:
         void Grow();
-        std::vector<TSlot> m_slots;
-        std::size_t m_used = 0;
+        std::vector<std::uint64_t> m_slots = std::vector<std::uint64_t>(16, 0);
+        std::size_t m_used = 0, m_free = 0;
     };
 
-    const char *Bytes(TText t) const;
+    const char *Bytes(qsizetype begin) const;
     bool SameKey(TText stored, const char *key, qsizetype size) const;
     // The key a name is found by: its trimmed bytes when they are ASCII (compared without letter
     // case), else its trimmed, case-folded text (or, for bytes that are no text of the system's
@@ -82,15 +80,25 @@ private:
     static QByteArray LookupKey(const QString &name);
 
     const TEntry *Find(const QString &section, const QString &name) const;
+    // The entry of that section and key, or -1.
+    std::int64_t FindEntry(std::uint32_t section, std::uint32_t hash, const char *key, qsizetype size) const;
     std::uint32_t SectionFor(TText name);
-    void SetEntry(std::uint32_t section, TText name, TKind kind, std::int64_t number, TText text);
+    void AppendEntry(std::uint32_t section, TText name, TKind kind, std::int64_t number, std::uint32_t textSize);
+    // Sorts the entries' hashes (a radix sort) and merges the lines that name one entry again.
+    void IndexParsedEntries();
     TText AddBytes(const QByteArray &bytes);
 
-    QByteArray m_text;  // the parsed text
+    QByteArray m_text;  // the parsed text, shared with the caller's
     QByteArray m_added; // names written by the program, keys of names that are not plain ASCII
     std::vector<TSection> m_sections;
-    TIndex m_sectionIndex, m_entryIndex;
+    std::vector<TEntry> m_entries; // in the order they were first read or written
+    TIndex m_sectionIndex;
+    // The parsed entries' (hash << 32 | number), sorted; entries the program adds later are in
+    // m_addedIndex.
+    std::vector<std::uint64_t> m_sortedEntries;
+    TIndex m_addedIndex;
     bool m_modified = false;
+    bool m_keepFile = false; // the file LoadFile found could not be read: SaveFile leaves it
 };
 
 } // namespace qrn

@@ -273,5 +273,52 @@ TEST(SettingsStore, OnlyARegularFileOrNothingIsReadOrWritten)
     EXPECT_FALSE(QFile::exists(dir.filePath("created")));
 }
 
+// A settings.ini that is there but could not be read (no read permission, too little memory)
+// holds the user's entries all the same: the rewrite at exit does not replace it.
+TEST(SettingsStore, AFileThatCouldNotBeReadIsNotReplaced)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString unreadable = dir.filePath("unreadable.ini"), large = dir.filePath("large.ini");
+    const QByteArray kept = "[Mine]\r\nKey=Value\r\n";
+    const QByteArray many = QByteArray("[Mine]\r\n") + QByteArray("Key=Value\r\n").repeated(8'000'000);
+    for (const auto &[path, bytes] : {std::pair{unreadable, kept}, std::pair{large, many}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    }
+    ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(unreadable).constData(), 0222), 0);
+    const auto tryFile = [](const QString &path) {
+        TSettingsStore store;
+        const bool loaded = store.LoadFile(path);
+        store.WriteInteger("frmQRNMain", "State", 0);
+        return std::string(loaded ? "loaded" : "refused") + (store.SaveFile(path) ? "|saved" : "|kept");
+    };
+    const std::string asNobody = test::RunInChild([&] {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            return std::string("skip: cannot drop privileges");
+        return tryFile(unreadable);
+    });
+    if (asNobody.rfind("skip", 0) != 0) {
+        EXPECT_EQ(asNobody, "refused|kept");
+    }
+    chmod(QFile::encodeName(unreadable).constData(), 0644);
+    QFile f(unreadable);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), kept);
+
+    if (test::AddressSanitized)
+        GTEST_SKIP() << "an address-space limit cannot be tested under AddressSanitizer";
+    const std::string limited = test::RunInChild([&] {
+        if (!test::LimitAddressSpace(120u << 20))
+            return std::string("skip: no address-space limit");
+        return tryFile(large);
+    });
+    if (limited.rfind("skip", 0) == 0)
+        GTEST_SKIP() << limited;
+    EXPECT_EQ(limited, "refused|kept");
+    EXPECT_EQ(QFile(large).size(), many.size());
+}
+
 } // namespace
 } // namespace qrn
