@@ -269,8 +269,9 @@ void BM_ImportCsv_Floor(benchmark::State &state)
 } // namespace
 
 #define QRN_FILE_BENCH(name) BENCHMARK(name)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()
-QRN_FILE_BENCH(BM_LoadHybridsFile);
-QRN_FILE_BENCH(BM_LoadHybridsFile_Floor);
+// The load also at four million entries (a 450 MB file), the size the reader is built for.
+QRN_FILE_BENCH(BM_LoadHybridsFile)->Arg(4000000);
+QRN_FILE_BENCH(BM_LoadHybridsFile_Floor)->Arg(4000000);
 QRN_FILE_BENCH(BM_LoadToPaintedGrid);
 QRN_FILE_BENCH(BM_LoadToPaintedGrid_Floor);
 QRN_FILE_BENCH(BM_SaveHybridsFile);

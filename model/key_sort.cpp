@@ -48,7 +48,11 @@ void OrderByCountedKeys(std::size_t n, const std::uint32_t *keys, std::vector<TK
         low = std::min(low, part.low);
         high = std::max(high, part.high);
     }
-    std::vector<std::uint32_t> sorted(n);
+    // The order is written straight into the vector it replaces (the keys are all that is
+    // read), kept at exactly n entries so that a grown list leaves no spare room behind.
+    if (order.size() != n || order.capacity() != n)
+        std::vector<std::uint32_t>(n).swap(order);
+    std::uint32_t *sorted = order.data();
     if (n == 0 || high - low <= DigitMask) {
         // All keys within 65536 of the lowest: their low 16 bits, counted from the lowest's,
         // order them. Each part's entries go after the same keys of the parts before it.
@@ -83,7 +87,6 @@ void OrderByCountedKeys(std::size_t n, const std::uint32_t *keys, std::vector<TK
         for (std::size_t i = 0; i < n; ++i)
             sorted[start[keys[byLow[i]] >> 16]++] = byLow[i];
     }
-    order.swap(sorted);
 }
 
 } // namespace qrn

@@ -635,7 +635,7 @@ TEST(FileCommandsTest, RunningOutOfMemoryFailsTheCommandAndKeepsTheList)
         const std::string report = test::RunInChild([&] {
             if (!test::LimitAddressSpace(Headroom))
                 return std::string("skip: no address-space limit");
-            TakeAddressSpaceBut(2u << 20); // less than a buffer a save or an export writes through
+            TakeAddressSpaceBut(768u << 10); // less than a buffer a save or an export writes through
             row.run(w);
             return Joined(w.Trace()) + (w.list.HybridChanges() ? "set|" : "clear|") +
                    std::to_string(w.list.Hybrids().size()) + "|" + w.list.HybridsFile();
