@@ -8,16 +8,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <new>
 #include <string>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "files/settings_store.h"
@@ -37,38 +34,6 @@ void WriteFile(const QString &path, const QByteArray &bytes)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-// Runs body in a forked child and returns what it reports. Root ignores file permissions, so a
-// fault made with them needs a child that has dropped to an unprivileged user.
-std::string InChild(const std::function<std::string()> &body)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return "skip: no pipe";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const std::string report = body();
-        (void)!write(fds[1], report.data(), report.size());
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string report;
-    char buffer[256];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
-        report.append(buffer, size_t(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return report;
-}
-
-bool DropToNobody()
-{
-    if (geteuid() != 0)
-        return true;
-    return setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 && setresuid(65534, 65534, 65534) == 0;
 }
 
 std::string Outcome(const std::optional<QString> &error) { return error ? "failed: " + error->toStdString() : "saved"; }
@@ -146,8 +111,8 @@ TEST(SaveFile, FailsWithTheReasonAndKeepsTheOldFile)
     ASSERT_EQ(chmod(QFile::encodeName(looseDir).constData(), 0777), 0);
     ASSERT_EQ(chmod(QFile::encodeName(readOnly).constData(), 0444), 0);
 
-    const std::string report = InChild([&] {
-        if (!DropToNobody())
+    const std::string report = test::RunInChild([&] {
+        if (!test::DropToNobody())
             return std::string("skip: cannot drop privileges");
         TSettingsStore store;
         store.WriteInteger("frmQRNMain", "State", 0);
@@ -169,7 +134,7 @@ TEST(SaveFile, AFullDiskKeepsTheOldFile)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QByteArray mountPoint = QFile::encodeName(dir.path());
-    const std::string report = InChild([&]() -> std::string {
+    const std::string report = test::RunInChild([&]() -> std::string {
         // A private mount namespace, with a user namespace when not root, holds a 64 KiB disk.
         if (geteuid() == 0 ? unshare(CLONE_NEWNS) != 0 : unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
             return "skip: no mount namespace";

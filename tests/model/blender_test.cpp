@@ -2,19 +2,11 @@
 
 #include "model/blender.h"
 #include "model/scoring.h"
+#include "tests/support/sample_hybrids.h"
 
 using namespace qrn;
 
-namespace {
-THybridData Ferrite(TAspect a, std::int32_t qty)
-{
-    THybridData h = NewHybridData(5);
-    h.Aspects = a;
-    h.Quantity = qty;
-    h.CY = ComputeCY(h);
-    return h;
-}
-} // namespace
+using test::Ferrite;
 
 TEST(Blender, StartsEmptyWithNoMessage)
 {

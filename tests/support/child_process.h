@@ -1,11 +1,12 @@
 #pragma once
 // Runs a test's body in a forked child, for faults that would end, stall or damage the test
-// process: a memory limit, a file-size limit, a read that might block.
+// process: a memory limit, a file-size limit, a read that might block, a dropped privilege.
 
 #include <cstdio>
 #include <functional>
 #include <string>
 
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -66,6 +67,15 @@ inline std::string RunInChild(const std::function<std::string()> &body, unsigned
         report = WIFSIGNALED(status) ? "child ended by signal " + std::to_string(WTERMSIG(status))
                                      : "child ended with status " + std::to_string(WEXITSTATUS(status));
     return report;
+}
+
+// Root ignores file permissions, so a fault made with them needs a child that has given up root
+// for the unprivileged user nobody. True when the process now runs unprivileged.
+inline bool DropToNobody()
+{
+    if (geteuid() != 0)
+        return true;
+    return setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 && setresuid(65534, 65534, 65534) == 0;
 }
 
 // Limits the address space to what the process maps now plus headroom bytes. Memory that earlier

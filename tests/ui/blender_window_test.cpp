@@ -18,6 +18,7 @@
 
 #include "assets/pictures.h"
 #include "model/scoring.h"
+#include "tests/support/sample_hybrids.h"
 #include "tests/ui/scripted_prompts.h"
 #include "ui/blender_shape.h"
 #include "ui/look.h"
@@ -29,14 +30,7 @@ using namespace qrn;
 
 namespace {
 
-THybridData Ferrite(TAspect aspects, std::int32_t quantity)
-{
-    THybridData h = NewHybridData(5);
-    h.Aspects = aspects;
-    h.Quantity = quantity;
-    h.CY = ComputeCY(h);
-    return h;
-}
+using test::Ferrite;
 
 // The two inputs of the worked blend: 100 and 300 Ferrite give 380 of CY 486.
 const THybridData WorkedInput1 = Ferrite({700, 300, 600, 50, 100}, 100);

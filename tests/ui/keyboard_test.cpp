@@ -14,6 +14,7 @@
 
 #include "files/hybrids_file.h"
 #include "model/scoring.h"
+#include "tests/support/sample_hybrids.h"
 #include "tests/ui/scripted_prompts.h"
 #include "ui/blender_window.h"
 #include "ui/hybrid_grid.h"
@@ -25,14 +26,7 @@ namespace {
 
 using test::TRecordedPrompt;
 
-THybridData Ferrite(TAspect aspects, std::int32_t quantity)
-{
-    THybridData h = NewHybridData(5);
-    h.Aspects = aspects;
-    h.Quantity = quantity;
-    h.CY = ComputeCY(h);
-    return h;
-}
+using test::Ferrite;
 
 struct KeyboardTest : ::testing::Test {
     test::TScriptedPrompts prompts;

@@ -4,14 +4,12 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtGlobal>
-#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #ifdef Q_OS_LINUX
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+
+#include "tests/support/child_process.h"
 #endif
 
 namespace qrn {
@@ -110,34 +108,6 @@ TEST(DialogStartFolder, ExecutableFolderThenDocumentsThenHome)
 }
 
 #ifdef Q_OS_LINUX
-// Runs body in a forked child that dropped to an unprivileged user (root writes anywhere).
-std::string AsNobody(const std::function<std::string()> &body)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return "skip: no pipe";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        std::string report = "skip: cannot drop privileges";
-        if (geteuid() != 0
-            || (setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0
-                && setresuid(65534, 65534, 65534) == 0))
-            report = body();
-        (void)!write(fds[1], report.data(), report.size());
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string report;
-    char buffer[256];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
-        report.append(buffer, size_t(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return report;
-}
-
 // As an installed program in a folder the user may not write to, such as /usr/bin.
 TEST(DialogStartFolder, AnExecutableFolderTheUserCannotWriteToIsPassedOver)
 {
@@ -150,7 +120,9 @@ TEST(DialogStartFolder, AnExecutableFolderTheUserCannotWriteToIsPassedOver)
     for (const QString &folder : {dir.path(), exe, docs, home})
         ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0777), 0);
     ASSERT_EQ(chmod(QFile::encodeName(locked).constData(), 0555), 0);
-    const std::string report = AsNobody([&] {
+    const std::string report = test::RunInChild([&] {
+        if (!test::DropToNobody())
+            return std::string("skip: cannot drop privileges");
         return (DialogStartFolder(locked, docs, home) + "|" + DialogStartFolder(exe, docs, home)).toStdString();
     });
     chmod(QFile::encodeName(locked).constData(), 0755);
