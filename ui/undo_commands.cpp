@@ -99,31 +99,33 @@ private:
     THybridData m_after;
 };
 
-// The list before a CSV import and the list it brought; whichever is not shown is held here.
+// The list before a CSV import and the list it brought, each with its current file; whichever
+// is not shown is held here. The file goes with its list: a Save As after the import names the
+// imported list, one before its redo the list it replaced.
 class TImportCommand final : public TDoneCommand {
 public:
     TImportCommand(THybridList &document, THybridList::TTakenHybrids before, std::string file)
-        : m_document(document), m_other(std::move(before)), m_file(std::move(file))
+        : m_document(document), m_other(std::move(before)), m_otherFile(std::move(file))
     {
     }
     void redo() override
     {
-        if (FirstRedo())
-            return;
-        m_other = m_document.PutBackHybrids(std::move(m_other));
-        m_document.SetHybridsFile({});
+        if (!FirstRedo())
+            Swap();
     }
-    void undo() override
+    void undo() override { Swap(); }
+
+private:
+    void Swap()
     {
-        // The list goes back to the file it belonged to.
-        m_document.SetHybridsFile(m_file);
+        std::string shownFile = m_document.HybridsFile();
+        m_document.SetHybridsFile(std::exchange(m_otherFile, std::move(shownFile)));
         m_other = m_document.PutBackHybrids(std::move(m_other));
     }
 
-private:
     THybridList &m_document;
     THybridList::TTakenHybrids m_other;
-    std::string m_file;
+    std::string m_otherFile;
 };
 
 } // namespace

@@ -251,6 +251,38 @@ TEST_F(UndoTest, UndoingBackToTheSavedStateClearsTheFlagAndLeavingItSetsIt)
     }
 }
 
+// The current file goes with the list it was saved from, however often the import is undone
+// and redone: a Save As after the import names the imported list, not nothing.
+TEST_F(UndoTest, AnImportUndoneAndRedoneAroundASaveAsKeepsEachListsFile)
+{
+    Write("azurite.csv", "Hybrid,CY,Con,Den,Mal,Rea,Res\r\nAzurite,0,260,613,531,16,0\r\n");
+    Load("azurite.csv");
+    prompts.fileNames.push_back(Path("imported.hybrids"));
+    Click("btnSaveAs");
+    ASSERT_EQ(FilePanel(), "imported.hybrids");
+    const struct {
+        void (UndoTest::*key)();
+        const char *file;
+        const char *panel;
+    } steps[] = {
+        {&UndoTest::Undo, "start.hybrids", "start.hybrids *"},
+        {&UndoTest::Redo, "imported.hybrids", "imported.hybrids"},
+        {&UndoTest::Undo, "start.hybrids", "start.hybrids *"},
+    };
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        (this->*steps[i].key)();
+        EXPECT_EQ(Doc().HybridsFile(), Path(steps[i].file).toStdString()) << "step " << i;
+        EXPECT_EQ(FilePanel(), steps[i].panel) << "step " << i;
+    }
+    // Saved again before the import: that is now the saved state, and the imported list is not.
+    Click("btnSave");
+    Redo();
+    EXPECT_EQ(FilePanel(), "imported.hybrids *");
+    Undo();
+    EXPECT_EQ(FilePanel(), "start.hybrids");
+    EXPECT_EQ(Doc().Hybrids(), SavedList);
+}
+
 TEST_F(UndoTest, ALoadStartsANewHistory)
 {
     Click("btnClear");
