@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <utility>
 #include <charconv>
 #include <cmath>
@@ -132,16 +131,37 @@ std::optional<std::int64_t> Fraction(std::string_view text)
     return std::uint32_t(h ^ (h >> 32));
 }
 
+// The high bit of each byte of w that is zero, and of no other.
+[[gnu::always_inline]] inline std::uint64_t ZeroBytes(std::uint64_t w)
+{
+    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Fu;
+    return ~(((w & low7) + low7) | w | low7);
+}
+
+// Whether [p, end) holds a '"' or a ';', eight bytes at a time.
+bool HasQuoteOrSemicolon(const char *p, const char *end)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    for (std::uint64_t w; end - p >= 8; p += 8) {
+        std::memcpy(&w, p, 8);
+        if ((ZeroBytes(w ^ (ones * '"')) | ZeroBytes(w ^ (ones * ';'))) != 0)
+            return true;
+    }
+    for (; p != end; ++p)
+        if (*p == '"' || *p == ';')
+            return true;
+    return false;
+}
+
 // How often c occurs, eight bytes at a time.
 std::size_t CountByte(const char *p, const char *end, char c)
 {
-    constexpr std::uint64_t ones = 0x0101010101010101u, low7 = 0x7F7F7F7F7F7F7F7Fu;
+    constexpr std::uint64_t ones = 0x0101010101010101u;
     std::size_t n = 0;
     for (std::uint64_t w; end - p >= 8; p += 8) {
         std::memcpy(&w, p, 8);
-        w ^= ones * static_cast<unsigned char>(c);
-        // The high bit of exactly each byte that is now zero.
-        n += std::size_t(std::popcount(~(((w & low7) + low7) | w | low7)));
+        // One bit for each byte that is c, summed into the top byte.
+        n += std::size_t(((ZeroBytes(w ^ (ones * static_cast<unsigned char>(c))) >> 7) * ones) >> 56);
     }
     for (; p != end; ++p)
         n += *p == c;
@@ -419,14 +439,14 @@ void TSettingsStore::Parse(const QByteArray &text)
             }
             while (p != end && *p != '\r' && *p != '\n')
                 ++p;
-            const auto size = std::size_t(p - line);
-            const char *eq = nullptr, *stop = nullptr;
-            if (!std::memchr(line, '"', size)) {
-                // No quotes, the common case: the first ";" ends it, the first "=" splits it.
-                stop = static_cast<const char *>(std::memchr(line, ';', size));
-                eq = static_cast<const char *>(std::memchr(line, '=', std::size_t((stop ? stop : p) - line)));
-            } else {
-                // One scan finds its first "=" and its first ";" outside quotes.
+            // The name runs to the first "=", the common case; a value without quotes and ";"
+            // runs to the end. Anything else takes the full scan.
+            const char *eq = line, *stop = nullptr;
+            while (eq != p && *eq != '=' && *eq != '"' && *eq != ';')
+                ++eq;
+            if (eq == p || *eq != '=' || HasQuoteOrSemicolon(eq + 1, p)) {
+                // One scan finds the first "=" and the first ";" outside quotes.
+                eq = nullptr;
                 bool quoted = false;
                 for (const char *q = line; q != p && !stop; ++q) {
                     if (*q == '"')

@@ -22,8 +22,9 @@ for name in "${names[@]}"; do
   mkdir -p "$corpus"
   options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1)
   [ -f "$root/fuzz/$name.dict" ] && options+=(-dict="$root/fuzz/$name.dict")
-  # The settings store must stay linear on large files, so it gets inputs of up to 1 MB.
-  [ "$name" = settings_store ] && options+=(-max_len=1048576)
+  # The settings store must stay linear on large files, so it gets inputs of up to 1 MB from
+  # the start; one slower than 5 s is kept as a slow-unit-* file, one past the timeout fails.
+  [ "$name" = settings_store ] && options+=(-max_len=1048576 -len_control=0 -report_slow_units=5)
   echo "== $t for ${seconds}s"
   # The working corpus grows in the build; the committed seeds are only read.
   (cd "$build/fuzz" && "./$t" "${options[@]}" "$@" "$corpus" "$root/fuzz/corpus/$name") || status=1
