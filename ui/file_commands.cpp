@@ -74,12 +74,15 @@ bool TFileCommands::SaveHybridsFile(bool askForName)
             return false;
         chosenPath = chosen->toStdString();
     }
+    const bool newFile = chosenPath && *chosenPath != m_document.HybridsFile();
     m_document.SaveStarting(std::move(chosenPath));
     const QString path = QString::fromStdString(m_document.HybridsFile());
     const std::optional<QString> error = SaveFileInParts(path, HybridsTextParts(m_document.Hybrids()));
     m_document.SaveFinished(!error);
-    if (!error && m_history)
+    if (m_history && !error)
         m_history->MarkSaved();
+    else if (m_history && newFile)
+        m_history->ForgetSavedState();
     if (error) {
         m_prompts.ShowMessage(QStringLiteral("Error saving hybrids: ") + *error, ApplicationTitle(), MessageIcon::None);
         return false;

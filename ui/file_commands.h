@@ -25,6 +25,9 @@ public:
     virtual void StartNewHistory() = 0;
     // The list was written: the state now is the saved one.
     virtual void MarkSaved() = 0;
+    // A save to a newly chosen file failed, and that file is the current one now: no state of
+    // the list is saved in it.
+    virtual void ForgetSavedState() = 0;
 };
 
 class TFileCommands {

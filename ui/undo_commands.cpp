@@ -210,4 +210,6 @@ void THybridHistory::StartNewHistory()
 
 void THybridHistory::MarkSaved() { m_stack.setClean(); }
 
+void THybridHistory::ForgetSavedState() { m_stack.resetClean(); }
+
 } // namespace qrn

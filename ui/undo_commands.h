@@ -45,6 +45,7 @@ public:
     void CsvImported(THybridList::TTakenHybrids before, std::string file) override;
     void StartNewHistory() override;
     void MarkSaved() override;
+    void ForgetSavedState() override;
 
 signals:
     // Whether Undo or Redo has anything to do changed.

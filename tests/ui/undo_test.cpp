@@ -283,6 +283,23 @@ TEST_F(UndoTest, AnImportUndoneAndRedoneAroundASaveAsKeepsEachListsFile)
     EXPECT_EQ(Doc().Hybrids(), SavedList);
 }
 
+// A Save As that could not write its new file leaves that file as the current one: no state of
+// the list is saved there, so undoing back to what the old file holds is still unsaved.
+TEST_F(UndoTest, AfterAFailedSaveAsNoUndoCountsAsSaved)
+{
+    Find<QMenu>("mnuHybrids")->actions().at(1)->trigger();
+    prompts.fileNames.push_back(Path("missing/new.hybrids"));
+    Click("btnSaveAs");
+    ASSERT_EQ(prompts.Messages().size(), 1u) << "the save's error";
+    ASSERT_TRUE(Doc().HybridChanges());
+    Undo();
+    EXPECT_EQ(Doc().Hybrids(), SavedList);
+    EXPECT_TRUE(Doc().HybridChanges());
+    EXPECT_EQ(FilePanel(), "new.hybrids *");
+    Redo();
+    EXPECT_TRUE(Doc().HybridChanges());
+}
+
 TEST_F(UndoTest, ALoadStartsANewHistory)
 {
     Click("btnClear");
