@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <array>
-#include <utility>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "files/save_file.h"
 
@@ -569,6 +569,7 @@ void TSettingsStore::WriteInteger(const QString &section, const QString &name, s
         e.number = value;
         return;
     }
+    // Not found: Find only marks the empty slot that Insert fills.
     (void)m_addedIndex.Find(hash, [](std::uint32_t) { return false; });
     m_addedIndex.Insert(hash, std::uint32_t(m_entries.size()));
     m_entries.push_back(TEntry{nameText, key, index, hash, value, 0, TKind::Integer});
