@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <map>
 
+#include "tests/ui/both_windows.h"
 #include "tests/ui/scripted_prompts.h"
 #include "ui/blender_window.h"
 #include "ui/hybrid_grid.h"
@@ -70,18 +71,12 @@ std::vector<TSpoken> Interactive(QWidget &window)
     return interactive;
 }
 
-struct AccessibilityTest : ::testing::Test {
-    test::TScriptedPrompts prompts;
-    TfrmQRNMain window{prompts};
-    TfrmBlender blender{prompts, &window};
-
+struct AccessibilityTest : test::TBothWindows {
     void SetUp() override
     {
-        window.SetBlender(&blender);
-        window.show();
+        ShowBoth(false);
         blender.show();
     }
-    void TearDown() override { blender.hide(); }
 };
 
 TEST_F(AccessibilityTest, NoControlIsNamelessAndNoTwoShareANameWithinAWindow)

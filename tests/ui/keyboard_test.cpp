@@ -15,6 +15,7 @@
 #include "files/hybrids_file.h"
 #include "model/scoring.h"
 #include "tests/support/sample_hybrids.h"
+#include "tests/ui/both_windows.h"
 #include "tests/ui/scripted_prompts.h"
 #include "ui/blender_window.h"
 #include "ui/hybrid_grid.h"
@@ -28,20 +29,12 @@ using test::TRecordedPrompt;
 
 using test::Ferrite;
 
-struct KeyboardTest : ::testing::Test {
-    test::TScriptedPrompts prompts;
-    TfrmQRNMain window{prompts};
-    TfrmBlender blender{prompts, &window};
-
+struct KeyboardTest : test::TBothWindows {
     void SetUp() override
     {
-        window.SetBlender(&blender);
-        window.show();
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ShowBoth(true);
         window.grid()->setFocus();
     }
-    void TearDown() override { blender.hide(); }
 
     // Keys go where the keyboard focus is, as they would for the user.
     static void Press(QKeyCombination key)

@@ -17,6 +17,7 @@
 
 #include "files/hybrids_file.h"
 #include "model/scoring.h"
+#include "tests/ui/both_windows.h"
 #include "tests/ui/scripted_prompts.h"
 #include "ui/blender_window.h"
 #include "ui/hybrid_grid.h"
@@ -38,18 +39,12 @@ THybridData Hybrid(std::int32_t kind, std::int32_t quantity)
 // Azurite, Ferrite, Silicate: shown in that order, tags 0, 1, 2.
 const THybridDataArray SavedList = {Hybrid(0, 10), Hybrid(5, 20), Hybrid(8, 30)};
 
-struct UndoTest : ::testing::Test {
+struct UndoTest : test::TBothWindows {
     QTemporaryDir dir;
-    test::TScriptedPrompts prompts;
-    TfrmQRNMain window{prompts};
-    TfrmBlender blender{prompts, &window};
 
     void SetUp() override
     {
-        window.SetBlender(&blender);
-        window.show();
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ShowBoth(true);
         Write("start.hybrids", WriteHybridsText(SavedList));
         Load("start.hybrids");
         ASSERT_EQ(Doc().Hybrids(), SavedList);
