@@ -181,9 +181,10 @@ void TFileCommands::OpenChosenFile(const QString &path)
 
 void TFileCommands::OpenFileFromOutside(const QString &path)
 {
-    // Nothing at all for a name that is no file, as the open dialog would not have offered it.
+    // Nothing at all for a missing name or a folder, as the open dialog would not have offered
+    // them; anything else that exists (a FIFO, a device) is refused by the load or import itself.
     const QFileInfo file(path);
-    if (!file.isFile())
+    if (!file.exists() || file.isDir())
         return;
     if (!ConfirmUnsavedChanges(QStringLiteral("Save current changes")))
         return;

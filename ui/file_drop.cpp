@@ -19,7 +19,8 @@ std::optional<QString> DroppedLocalFile(const QMimeData *mime)
     if (urls.size() != 1 || !urls.front().isLocalFile())
         return std::nullopt;
     const QFileInfo file(urls.front().toLocalFile());
-    if (!file.isFile())
+    // A FIFO or device goes on to the load, which refuses it with its own message.
+    if (!file.exists() || file.isDir())
         return std::nullopt;
     return file.absoluteFilePath();
 }

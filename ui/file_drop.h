@@ -10,8 +10,8 @@ class QWidget;
 
 namespace qrn {
 
-// The file a drag carries: exactly one URL, a local one, naming an existing file. Nothing for
-// anything else, and nothing for the program's own hybrid drags.
+// The file a drag carries: exactly one URL, a local one, naming something that exists and is no
+// folder. Nothing for anything else, and nothing for the program's own hybrid drags.
 std::optional<QString> DroppedLocalFile(const QMimeData *mime);
 
 // Takes such drops on `window` and on every widget inside it that takes drops of its own, and

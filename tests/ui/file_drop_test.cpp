@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 #include "model/scoring.h"
 #include "tests/ui/scripted_prompts.h"
@@ -184,6 +187,49 @@ TEST_F(FileDropTest, TheGridsOwnDropsAreUnchanged)
     EXPECT_TRUE(Drop(window.grid()->viewport(), *output, inGrid));
     EXPECT_EQ(window.document().Hybrids(), THybridDataArray{blended});
 }
+
+#ifdef Q_OS_UNIX
+// A FIFO or device that is named from outside is no missing file: it goes on as if chosen in
+// Load, and the load or import refuses it with its own message.
+TEST_F(FileDropTest, AnExistingPathThatIsNoRegularFileIsRefusedAsInLoad)
+{
+    ASSERT_EQ(mkfifo(QFile::encodeName(dir.filePath("pipe.hybrids")).constData(), 0644), 0);
+    ASSERT_EQ(mkfifo(QFile::encodeName(dir.filePath("pipe.csv")).constData(), 0644), 0);
+    const QString notHybrids = QStringLiteral("This does not appear to be a Quorrin Hybrids file");
+    const struct {
+        const char *what;
+        QString path;
+        bool dropped; // else named on the command line
+        QString message;
+        MessageIcon icon;
+    } rows[] = {
+        {"a dropped FIFO named .hybrids", dir.filePath("pipe.hybrids"), true, notHybrids, MessageIcon::None},
+        {"a FIFO named .hybrids on the command line", dir.filePath("pipe.hybrids"), false, notHybrids,
+         MessageIcon::None},
+        {"a dropped FIFO named otherwise", dir.filePath("pipe.csv"), true, "Not a regular file.", MessageIcon::Error},
+        {"a FIFO on the command line", dir.filePath("pipe.csv"), false, "Not a regular file.", MessageIcon::Error},
+        {"a device on the command line", "/dev/null", false, "Not a regular file.", MessageIcon::Error},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        prompts.asked.clear();
+        window.document().HybridsLoaded({Ferrite});
+        window.document().SetHybridChanges(false);
+        if (row.dropped) {
+            EXPECT_EQ(DroppedLocalFile(UriList({QUrl::fromLocalFile(row.path)}).get()), row.path);
+            ASSERT_TRUE(Drop(&window, *UriList({QUrl::fromLocalFile(row.path)})));
+        } else {
+            window.fileCommands().OpenFileFromOutside(row.path);
+        }
+        ASSERT_EQ(prompts.asked.size(), 1u);
+        EXPECT_EQ(prompts.asked[0].kind, TRecordedPrompt::Kind::Message);
+        EXPECT_EQ(prompts.asked[0].text, row.message);
+        EXPECT_EQ(prompts.asked[0].caption, "Quorrin Hybrids");
+        EXPECT_EQ(prompts.asked[0].icon, row.icon);
+        EXPECT_TRUE(window.document().Hybrids().empty()) << "replaced, as a failed load or import leaves it";
+    }
+}
+#endif
 
 TEST(OpenFileFromOutside, AMissingNameDoesNothingAndARelativeOneIsResolved)
 {
