@@ -332,6 +332,18 @@ void TfrmBlender::BuildLayout()
     closeKey->setShortcut(QKeySequence::Cancel);
     connect(closeKey, &QAction::triggered, this, &TfrmBlender::btnCloseClick);
     addAction(closeKey);
+
+    // The slot menu has no key of its own to open it (the slots take no focus): a key per input.
+    for (int n : {1, 2}) {
+        auto *adjustKey = new QAction(this);
+        adjustKey->setObjectName(QStringLiteral("actAdjustQty%1").arg(n));
+        adjustKey->setShortcut(QKeySequence(Qt::ALT | (n == 1 ? Qt::Key_1 : Qt::Key_2)));
+        connect(adjustKey, &QAction::triggered, this, [this, n] {
+            m_menuSlot = n;
+            mnuAdjustQtyClick();
+        });
+        addAction(adjustKey);
+    }
 }
 
 void TfrmBlender::FormCreate()
@@ -456,6 +468,8 @@ void TfrmBlender::btnClearClick()
     ClearOutput();
     m_lblError->hide();
 }
+
+void TfrmBlender::Clear() { btnClearClick(); }
 
 void TfrmBlender::mnuAdjustQtyClick()
 {

@@ -51,6 +51,8 @@ public:
     // Input slot n (1 or 2) takes the hybrid exactly as from a dropped grid row, and the
     // window blends. A record of no known kind is refused, as a drop of it is: false.
     bool PutIntoInput(int n, const THybridData &hybrid);
+    // What the Clear button does.
+    void Clear();
 
     // Runs a drag started from the output. The default is QDrag::exec; tests replace it,
     // since a real drag needs a live pointer.

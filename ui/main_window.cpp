@@ -316,6 +316,9 @@ void TfrmQRNMain::CreateActions()
         {"actAdd", none, keys({"Ins", "Ctrl+N"}), QStringLiteral("Add a hybrid (opens the Add menu)"),
          &TfrmQRNMain::btnAddKey},
         {"actRemove", QKeySequence::Delete, {}, QStringLiteral("Remove selected hybrid"), &TfrmQRNMain::btnRemoveClick},
+        // No platform's standard key and nothing for the in-place editor, so it cannot clear by accident.
+        {"actClear", none, keys({"Ctrl+Shift+Del"}), QStringLiteral("Clear all hybrids (in the blender, empty its slots)"),
+         &TfrmQRNMain::ClearKey, true},
         {"actLoad", QKeySequence::Open, {}, QStringLiteral("Load all hybrids from file"), &TfrmQRNMain::btnLoadClick},
         {"actSave", QKeySequence::Save, {}, QStringLiteral("Save current hybrids file"), &TfrmQRNMain::btnSaveClick},
         {"actSaveAs", QKeySequence::SaveAs, keys({"Ctrl+Shift+S"}), QStringLiteral("Save to new hybrids file"),
@@ -492,6 +495,15 @@ void TfrmQRNMain::SetBlender(TfrmBlender *blender)
     m_blender = blender;
     if (m_blender)
         m_blender->addActions(m_blenderActions);
+}
+
+void TfrmQRNMain::ClearKey()
+{
+    // One key for the Clear of whichever window is active: two would be an ambiguous shortcut.
+    if (m_blender && QApplication::activeWindow() == m_blender)
+        m_blender->Clear();
+    else
+        btnClearClick();
 }
 
 void TfrmQRNMain::btnAddKey()

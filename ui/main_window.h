@@ -73,6 +73,8 @@ public:
     // --- Keys ---
     // The Add menu, dropped down at the Add button as a click drops it.
     void btnAddKey();
+    // Clear in the active window: the list, recorded for undo, or the blender's slots.
+    void ClearKey();
     // The focused row's hybrid into blender input n, as if that row were dropped there; the
     // blender is shown when hidden.
     void PutFocusedIntoInput(int n);

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <tuple>
 
 #include "files/hybrids_file.h"
 #include "model/scoring.h"
@@ -249,6 +250,55 @@ TEST_F(KeyboardTest, TheBlenderTakesTheSameKeysAndEscape)
     EXPECT_FALSE(blender.isVisible());
 }
 
+TEST_F(KeyboardTest, ClearHasAKeyThatIsUndoableAndClearsTheBlenderThere)
+{
+    const QKeySequence clear(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete);
+    for (int standard = QKeySequence::HelpContents; standard <= QKeySequence::Cancel; ++standard)
+        EXPECT_FALSE(QKeySequence::keyBindings(static_cast<QKeySequence::StandardKey>(standard)).contains(clear))
+            << "no platform key of its own: " << standard;
+
+    LoadTwoFerrites();
+    const THybridDataArray two = window.document().Hybrids();
+    FocusRow(0);
+    // Pressed during an edit, the typed value counts first and is cleared with the rest.
+    window.grid()->setCurrentIndex(window.grid()->model()->index(0, ColQty));
+    Press(QKeyCombination(Qt::Key_7));
+    ASSERT_TRUE(window.grid()->IsEditing());
+    Press(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete);
+    EXPECT_FALSE(window.grid()->IsEditing());
+    EXPECT_EQ(window.document().size(), 0u);
+    EXPECT_TRUE(window.document().HybridChanges());
+    EXPECT_TRUE(prompts.asked.empty());
+    Press(Qt::CTRL | Qt::Key_Z);
+    ASSERT_EQ(window.document().size(), 2u);
+    EXPECT_EQ(window.document()[0].Quantity, 7) << "the edit, then the clear, undone one by one";
+    Press(Qt::CTRL | Qt::Key_Z);
+    EXPECT_EQ(window.document().Hybrids(), two);
+
+    // In the blender the same key clears the blender and leaves the list alone; Alt+1 and Alt+2
+    // adjust an input's quantity as its menu does.
+    FocusRow(0);
+    Press(Qt::CTRL | Qt::Key_1);
+    FocusRow(1);
+    Press(Qt::CTRL | Qt::Key_2);
+    blender.ShowAndRaise();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &blender; }));
+    for (const auto &[key, n, quantity] : {std::tuple{Qt::Key_1, 1, 150}, std::tuple{Qt::Key_2, 2, 250}}) {
+        prompts.inputs.push_back(QString::number(quantity));
+        QTest::keyClick(&blender, key, Qt::AltModifier);
+        ASSERT_FALSE(prompts.asked.empty());
+        EXPECT_EQ(prompts.asked.back().kind, TRecordedPrompt::Kind::Input);
+        EXPECT_EQ(prompts.asked.back().caption, "Adjust quantity");
+        EXPECT_EQ(blender.state().Input(n).Quantity, quantity);
+    }
+    ASSERT_TRUE(blender.state().HasOutput());
+    QTest::keyClick(&blender, Qt::Key_Delete, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(blender.state().HasOutput());
+    EXPECT_LT(blender.state().Input(1).HybridID, 0);
+    EXPECT_LT(blender.state().Input(2).HybridID, 0);
+    EXPECT_EQ(window.document().Hybrids(), two);
+}
+
 TEST_F(KeyboardTest, QuitGoesThroughTheCloseQuestion)
 {
     window.document().Add(5);
@@ -273,6 +323,7 @@ TEST_F(KeyboardTest, TheSheetListsEveryKeyOnce)
         "Ctrl+Y, Alt+Shift+Backspace, Ctrl+Shift+Z: Redo",
         "Ins, Ctrl+N: Add a hybrid (opens the Add menu)",
         "Del: Remove selected hybrid",
+        "Ctrl+Shift+Del: Clear all hybrids (in the blender, empty its slots)",
         "Ctrl+O: Load all hybrids from file",
         "Ctrl+S: Save current hybrids file",
         "Ctrl+Shift+S: Save to new hybrids file",
@@ -293,7 +344,7 @@ TEST_F(KeyboardTest, TheSheetListsEveryKeyOnce)
             EXPECT_FALSE(keys.contains(key)) << key.toString().toStdString();
             keys << key;
         }
-    EXPECT_EQ(keys.size(), 20);
+    EXPECT_EQ(keys.size(), 21);
 }
 
 } // namespace
