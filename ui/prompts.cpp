@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -28,6 +31,24 @@ namespace {
 // Prompts open over the window the user is working in, and above the always-on-top blender,
 // which would otherwise hide them.
 void KeepAbove(QWidget &prompt) { prompt.setWindowFlag(Qt::WindowStaysOnTopHint); }
+
+// A message box sizes itself for its text and buttons only, while the window manager draws the
+// caption beside its icon and buttons in a title font that is often bold: a short message gets a
+// box whose caption is cut short. A spacer in the box's own layout keeps room for all of it.
+void MakeRoomForCaption(QMessageBox &box)
+{
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid)
+        return;
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    // The frame's icon and its three buttons, each about a line high, with their gaps.
+    const int frame = 7 * metrics.height();
+    grid->addItem(new QSpacerItem(metrics.horizontalAdvance(box.windowTitle()) + frame, 0, QSizePolicy::Minimum,
+                                  QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
 } // namespace
 
 QWidget *TQtPrompts::PromptParent() const
@@ -45,6 +66,7 @@ void TQtPrompts::ShowMessage(const QString &text, const QString &caption, Messag
     QMessageBox box(icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::NoIcon, caption,
                     DisplayText(text), QMessageBox::Ok, PromptParent());
     KeepAbove(box);
+    MakeRoomForCaption(box);
     box.exec();
 }
 
@@ -54,6 +76,7 @@ Answer TQtPrompts::AskYesNoCancel(const QString &text, const QString &caption)
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, PromptParent());
     KeepAbove(box);
     box.setEscapeButton(QMessageBox::Cancel);
+    MakeRoomForCaption(box);
     switch (box.exec()) {
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::No: return Answer::No;
