@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -138,34 +139,22 @@ std::optional<std::int64_t> Fraction(std::string_view text)
     return ~(((w & low7) + low7) | w | low7);
 }
 
-// Whether [p, end) holds a '"' or a ';', eight bytes at a time.
-bool HasQuoteOrSemicolon(const char *p, const char *end)
+// The first CR, LF, '"' or ';' (and '=' when asked) from p on, or end; eight bytes at a time.
+const char *NextMark(const char *p, const char *end, bool equals)
 {
     constexpr std::uint64_t ones = 0x0101010101010101u;
+    const std::uint64_t eq = equals ? ones * '=' : ones * '\r';
     for (std::uint64_t w; end - p >= 8; p += 8) {
         std::memcpy(&w, p, 8);
-        if ((ZeroBytes(w ^ (ones * '"')) | ZeroBytes(w ^ (ones * ';'))) != 0)
-            return true;
+        const std::uint64_t marks = ZeroBytes(w ^ (ones * '\r')) | ZeroBytes(w ^ (ones * '\n')) | ZeroBytes(w ^ (ones * '"'))
+            | ZeroBytes(w ^ (ones * ';')) | ZeroBytes(w ^ eq);
+        if (marks != 0)
+            return p + std::countr_zero(marks) / 8;
     }
     for (; p != end; ++p)
-        if (*p == '"' || *p == ';')
-            return true;
-    return false;
-}
-
-// How often c occurs, eight bytes at a time.
-std::size_t CountByte(const char *p, const char *end, char c)
-{
-    constexpr std::uint64_t ones = 0x0101010101010101u;
-    std::size_t n = 0;
-    for (std::uint64_t w; end - p >= 8; p += 8) {
-        std::memcpy(&w, p, 8);
-        // One bit for each byte that is c, summed into the top byte.
-        n += std::size_t(((ZeroBytes(w ^ (ones * static_cast<unsigned char>(c))) >> 7) * ones) >> 56);
-    }
-    for (; p != end; ++p)
-        n += *p == c;
-    return n;
+        if (*p == '\r' || *p == '\n' || *p == '"' || *p == ';' || (equals && *p == '='))
+            return p;
+    return end;
 }
 
 // The section's number mixed into an entry key's hash, and every bit of it spread to the low
@@ -260,14 +249,14 @@ bool TSettingsStore::SameKey(TText stored, const char *key, qsizetype size) cons
     return stored.size == size && SameBytesNoCase(Bytes(stored.begin), key, size);
 }
 
-TSettingsStore::TText TSettingsStore::AddBytes(const QByteArray &bytes)
+TSettingsStore::TText TSettingsStore::AddBytes(const QByteArray &bytes) const
 {
     const TText text{std::uint32_t(m_text.size() + m_added.size()), std::uint32_t(bytes.size())};
     m_added += bytes;
     return text;
 }
 
-TSettingsStore::TText TSettingsStore::KeyOf(TText name)
+TSettingsStore::TText TSettingsStore::KeyOf(TText name) const
 {
     const char *p = Bytes(name.begin);
     std::uint32_t begin = 0, end = name.size;
@@ -312,96 +301,69 @@ std::uint32_t TSettingsStore::SectionFor(TText name)
     return index;
 }
 
-void TSettingsStore::AppendEntry(std::uint32_t section, TText name, TKind kind, std::int64_t number, std::uint32_t textSize)
-{
-    const TText key = KeyOf(name);
-    const std::uint32_t hash = EntryHash(HashKey(Bytes(key.begin), key.size), section);
-    m_entries.push_back(TEntry{name, key, section, hash, number, textSize, kind});
-}
-
 std::int64_t TSettingsStore::FindEntry(std::uint32_t section, std::uint32_t hash, const char *key, qsizetype size) const
 {
-    const auto same = [&](std::uint32_t e) {
-        return m_entries[e].section == section && m_entries[e].kind != TKind::Merged && SameKey(m_entries[e].key, key, size);
-    };
-    const std::uint64_t low = std::uint64_t(hash) << 32;
-    for (auto it = std::lower_bound(m_sortedEntries.begin(), m_sortedEntries.end(), low);
-         it != m_sortedEntries.end() && std::uint32_t(*it >> 32) == hash; ++it)
-        if (same(std::uint32_t(*it)))
-            return std::uint32_t(*it);
-    return m_addedIndex.Lookup(hash, same);
+    IndexSection(section);
+    return m_entryIndex.Lookup(hash, [&](std::uint32_t e) {
+        return m_entries[e].section == section && SameKey(m_entries[e].key, key, size);
+    });
 }
 
-void TSettingsStore::IndexParsedEntries()
+void TSettingsStore::IndexSection(std::uint32_t section) const
 {
-    // A stable radix sort of (hash, number) by the hash, 11 bits a pass: the entries are looked
-    // at in file order, not at random, which keeps reading a large file fast.
-    const std::size_t n = m_entries.size();
-    std::vector<std::uint64_t> keys(n), scratch(n);
-    for (std::size_t i = 0; i < n; ++i)
-        keys[i] = std::uint64_t(m_entries[i].hash) << 32 | i;
-    constexpr int Bits = 11;
-    constexpr std::size_t Buckets = std::size_t(1) << Bits;
-    for (int shift = 32; shift < 64; shift += Bits) {
-        std::array<std::size_t, Buckets> place{};
-        for (const std::uint64_t k : keys)
-            ++place[(k >> shift) & (Buckets - 1)];
-        std::size_t sum = 0;
-        for (std::size_t &p : place)
-            sum += std::exchange(p, sum);
-        for (const std::uint64_t k : keys)
-            scratch[place[(k >> shift) & (Buckets - 1)]++] = k;
-        keys.swap(scratch);
-    }
-    // Lines that name one entry again have equal hashes: within each such run, equal names are
-    // put side by side (still in file order) and merged into the first.
-    const auto less = [&](std::uint64_t a, std::uint64_t b) {
-        const TEntry &x = m_entries[std::uint32_t(a)], &y = m_entries[std::uint32_t(b)];
-        if (x.section != y.section)
-            return x.section < y.section;
-        const char *p = Bytes(x.key.begin), *q = Bytes(y.key.begin);
-        for (std::uint32_t i = 0; i < x.key.size && i < y.key.size; ++i)
-            if (LowerAscii(p[i]) != LowerAscii(q[i]))
-                return LowerAscii(p[i]) < LowerAscii(q[i]);
-        return x.key.size < y.key.size;
-    };
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < n;) {
-        std::size_t j = i + 1;
-        while (j < n && (keys[j] >> 32) == (keys[i] >> 32))
-            ++j;
-        if (j - i > 1) {
-            std::stable_sort(keys.begin() + std::ptrdiff_t(i), keys.begin() + std::ptrdiff_t(j), less);
-        }
-        for (std::size_t a = i; a < j;) {
-            std::size_t b = a + 1;
-            while (b < j && !less(keys[a], keys[b]))
-                ++b;
-            // A name given twice keeps its first place and spelling, and the value read last.
-            TEntry &first = m_entries[std::uint32_t(keys[a])];
-            if (b - a > 1) {
-                const TEntry &last = m_entries[std::uint32_t(keys[b - 1])];
-                first.kind = last.kind;
-                first.number = last.number;
-                first.textSize = last.textSize;
-                for (std::size_t c = a + 1; c < b; ++c)
-                    m_entries[std::uint32_t(keys[c])].kind = TKind::Merged;
+    TSection &s = m_sections[section];
+    for (std::uint32_t run = s.firstRun; run != UINT32_MAX; run = m_runs[run].next) {
+        for (std::uint32_t i = m_runs[run].first; i < m_runs[run].end; ++i) {
+            TEntry &e = m_entries[i];
+            e.key = KeyOf(e.name);
+            e.hash = EntryHash(HashKey(Bytes(e.key.begin), e.key.size), section);
+            const std::int64_t found = m_entryIndex.Find(e.hash, [&](std::uint32_t f) {
+                return m_entries[f].section == section && SameKey(m_entries[f].key, Bytes(e.key.begin), e.key.size);
+            });
+            if (found < 0) {
+                m_entryIndex.Insert(e.hash, i);
+                continue;
             }
-            keys[kept++] = keys[a];
-            a = b;
+            // A name given twice keeps its first place and spelling, and the value read last.
+            TEntry &first = m_entries[std::size_t(found)];
+            first.kind = e.kind;
+            first.number = e.number;
+            first.textSize = e.textSize;
+            e.kind = TKind::Merged;
         }
-        i = j;
     }
-    keys.resize(kept);
-    // Still ordered by hash, which is all a lookup needs.
-    m_sortedEntries = std::move(keys);
+    s.firstRun = s.lastRun = UINT32_MAX;
+}
+
+std::pair<TSettingsStore::TKind, std::int64_t> TSettingsStore::Typed(TKind kind, std::int64_t number, std::string_view value)
+{
+    if (kind != TKind::Unread)
+        return {kind, number};
+    if (EqualsNoCase(value, "true"))
+        return {TKind::Bool, 1};
+    if (EqualsNoCase(value, "false"))
+        return {TKind::Bool, 0};
+    if (auto n = PlainInteger(value))
+        return {TKind::Integer, *n};
+    if (auto h = HexInteger(value))
+        return {TKind::Integer, *h};
+    if (auto f = Fraction(value))
+        return {TKind::Integer, *f};
+    return {TKind::Text, number};
+}
+
+std::pair<TSettingsStore::TKind, std::int64_t> TSettingsStore::Typed(const TEntry &e) const
+{
+    if (e.kind != TKind::Unread)
+        return {e.kind, e.number};
+    return Typed(e.kind, e.number, std::string_view(Bytes(e.number), e.textSize));
 }
 
 void TSettingsStore::Parse(const QByteArray &text)
 {
     m_sections.clear();
     m_entries.clear();
-    m_sortedEntries.clear();
+    m_runs.clear();
     m_added.clear();
     m_modified = false;
     // Places in the text and in m_added are 32-bit numbers.
@@ -409,12 +371,11 @@ void TSettingsStore::Parse(const QByteArray &text)
     const char *const all = m_text.constData();
     const char *p = all;
     const char *const end = all + m_text.size();
-    // Room for every line that could be an entry (one that holds a "=", and every line is at
-    // least two bytes with its break), so that nothing grows while reading.
-    const std::size_t equals = CountByte(p, end, '=');
-    m_entries.reserve(std::min(equals, std::size_t(m_text.size()) / 2 + 1));
-    m_sectionIndex.Reset(16);
-    m_addedIndex.Reset(16);
+    // Room for the entries and sections of a file written as the program writes it (a line of
+    // some twenty bytes, sections of a few entries), so that a usual file grows nothing.
+    m_entries.reserve(std::size_t(m_text.size()) / 16);
+    m_sectionIndex.Reset(std::size_t(m_text.size()) / 128);
+    m_entryIndex.Reset(16);
     // A UTF-8 mark before the first line is no part of it.
     if (m_text.startsWith("\xEF\xBB\xBF"))
         p += 3;
@@ -429,22 +390,22 @@ void TSettingsStore::Parse(const QByteArray &text)
             if (const std::size_t close = name.rfind(']'); close != std::string_view::npos)
                 name = name.substr(0, close);
             current = SectionFor({std::uint32_t(name.data() - all), std::uint32_t(name.size())});
+            TSection &section = m_sections[current];
+            const auto run = std::uint32_t(m_runs.size());
+            m_runs.push_back({std::uint32_t(m_entries.size()), std::uint32_t(m_entries.size())});
+            (section.lastRun == UINT32_MAX ? section.firstRun : m_runs[section.lastRun].next) = run;
+            section.lastRun = run;
         } else {
-            // The line's end first, eight bytes at a time past bytes that cannot end it.
-            constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
-            for (std::uint64_t word; end - p >= 8; p += 8) {
-                std::memcpy(&word, p, 8);
-                if (((word - ones * 14) & ~word & highs) != 0)
-                    break;
+            // One pass finds the "=" and the line's end in the common line (no quotes, no ";").
+            const char *eq = nullptr, *stop = nullptr;
+            p = NextMark(line, end, true);
+            if (p != end && *p == '=') {
+                eq = p;
+                p = NextMark(p + 1, end, false);
             }
-            while (p != end && *p != '\r' && *p != '\n')
-                ++p;
-            // The name runs to the first "=", the common case; a value without quotes and ";"
-            // runs to the end. Anything else takes the full scan.
-            const char *eq = line, *stop = nullptr;
-            while (eq != p && *eq != '=' && *eq != '"' && *eq != ';')
-                ++eq;
-            if (eq == p || *eq != '=' || HasQuoteOrSemicolon(eq + 1, p)) {
+            if (p != end && *p != '\r' && *p != '\n') {
+                while (p != end && *p != '\r' && *p != '\n')
+                    ++p;
                 // One scan finds the first "=" and the first ";" outside quotes.
                 eq = nullptr;
                 bool quoted = false;
@@ -460,30 +421,21 @@ void TSettingsStore::Parse(const QByteArray &text)
             // Empty lines and comments hold nothing; entries before the first section belong
             // to none and are not kept.
             if (eq && *line != ';' && current != UINT32_MAX) {
-                const std::string_view value(eq + 1, std::size_t((stop ? stop : p) - eq - 1));
                 const TText name{std::uint32_t(line - all), std::uint32_t(eq - line)};
-                if (EqualsNoCase(value, "true"))
-                    AppendEntry(current, name, TKind::Bool, 1, 0);
-                else if (EqualsNoCase(value, "false"))
-                    AppendEntry(current, name, TKind::Bool, 0, 0);
-                else if (auto n = PlainInteger(value))
-                    AppendEntry(current, name, TKind::Integer, *n, 0);
-                else if (auto h = HexInteger(value))
-                    AppendEntry(current, name, TKind::Integer, *h, 0);
-                else if (auto f = Fraction(value))
-                    AppendEntry(current, name, TKind::Integer, *f, 0);
-                else
-                    AppendEntry(current, name, TKind::Text, eq + 1 - all, std::uint32_t(value.size()));
+                const auto valueSize = std::uint32_t((stop ? stop : p) - eq - 1);
+                m_entries.push_back(TEntry{name, {}, current, 0, eq + 1 - all, valueSize, TKind::Unread});
+                ++m_runs.back().end;
             }
         }
         if (p != end)
             p += (*p == '\r' && p + 1 != end && p[1] == '\n') ? 2 : 1;
     }
-    IndexParsedEntries();
 }
 
 QByteArray TSettingsStore::Serialize() const
 {
+    for (std::uint32_t s = 0; s < m_sections.size(); ++s)
+        IndexSection(s);
     // Entries grouped by section, each group in entry order: a counting sort by section.
     std::vector<std::uint32_t> start(m_sections.size() + 1, 0);
     for (const TEntry &e : m_entries)
@@ -510,10 +462,12 @@ QByteArray TSettingsStore::Serialize() const
                 continue;
             out.append(Bytes(e.name.begin), e.name.size);
             out += '=';
-            switch (e.kind) {
-            case TKind::Integer: out.append(number, std::to_chars(number, number + sizeof number, e.number).ptr - number); break;
-            case TKind::Bool: out += e.number ? '1' : '0'; break;
+            const auto [kind, value] = Typed(e);
+            switch (kind) {
+            case TKind::Integer: out.append(number, std::to_chars(number, number + sizeof number, value).ptr - number); break;
+            case TKind::Bool: out += value ? '1' : '0'; break;
             case TKind::Text: out.append(Bytes(e.number), e.textSize); break;
+            case TKind::Unread:
             case TKind::Merged: break;
             }
             out += "\r\n";
@@ -542,23 +496,30 @@ const TSettingsStore::TEntry *TSettingsStore::Find(const QString &section, const
 std::optional<std::int64_t> TSettingsStore::ReadInteger(const QString &section, const QString &name) const
 {
     const TEntry *e = Find(section, name);
-    if (!e || e->kind == TKind::Text)
+    if (!e)
         return std::nullopt;
-    return e->number;
+    const auto [kind, value] = Typed(*e);
+    if (kind == TKind::Text)
+        return std::nullopt;
+    return value;
 }
 
 std::optional<bool> TSettingsStore::ReadBool(const QString &section, const QString &name) const
 {
     const TEntry *e = Find(section, name);
-    if (!e || e->kind == TKind::Text)
+    if (!e)
         return std::nullopt;
-    return e->number != 0;
+    const auto [kind, value] = Typed(*e);
+    if (kind == TKind::Text)
+        return std::nullopt;
+    return value != 0;
 }
 
 void TSettingsStore::WriteInteger(const QString &section, const QString &name, std::int64_t value)
 {
     m_modified = true;
     const std::uint32_t index = SectionFor(AddBytes(section.toLocal8Bit()));
+    IndexSection(index);
     const TText nameText = AddBytes(name.toLocal8Bit());
     const TText key = KeyOf(nameText);
     const QByteArray keyBytes(Bytes(key.begin), key.size); // m_added may move below
@@ -570,8 +531,8 @@ void TSettingsStore::WriteInteger(const QString &section, const QString &name, s
         return;
     }
     // Not found: Find only marks the empty slot that Insert fills.
-    (void)m_addedIndex.Find(hash, [](std::uint32_t) { return false; });
-    m_addedIndex.Insert(hash, std::uint32_t(m_entries.size()));
+    (void)m_entryIndex.Find(hash, [](std::uint32_t) { return false; });
+    m_entryIndex.Insert(hash, std::uint32_t(m_entries.size()));
     m_entries.push_back(TEntry{nameText, key, index, hash, value, 0, TKind::Integer});
 }
 

@@ -5,6 +5,8 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qrn {
@@ -42,18 +44,25 @@ private:
         std::uint32_t begin = 0;
         std::uint32_t size = 0;
     };
-    enum class TKind : std::uint8_t { Integer, Bool, Text, Merged };
+    // Unread: a value not typed yet, its bytes at number, textSize long.
+    enum class TKind : std::uint8_t { Unread, Integer, Bool, Text, Merged };
     struct TEntry {
-        TText name, key;
+        TText name, key; // key: filled when the entry's section is indexed
         std::uint32_t section = 0;
         std::uint32_t hash = 0; // of the key and the section
         std::int64_t number = 0; // the integer, or 0/1; for text the value's begin
         std::uint32_t textSize = 0;
         TKind kind = TKind::Text; // Merged: a later line of a name read before
     };
+    // Parsed entries that follow one section line, [first, end) of m_entries.
+    struct TRun {
+        std::uint32_t first = 0, end = 0, next = UINT32_MAX;
+    };
     struct TSection {
         TText name, key;
         std::uint32_t hash = 0;
+        // Runs whose entries are not in the index yet; UINT32_MAX: none.
+        std::uint32_t firstRun = UINT32_MAX, lastRun = UINT32_MAX;
     };
     // Open addressing over item numbers: each slot holds a hash and the number + 1 (0: empty).
     class TIndex {
@@ -76,27 +85,28 @@ private:
     // The key a name is found by: its trimmed bytes when they are ASCII (compared without letter
     // case), else its trimmed, case-folded text (or, for bytes that are no text of the system's
     // encoding, the bytes themselves) kept in m_added.
-    TText KeyOf(TText name);
+    TText KeyOf(TText name) const;
     static QByteArray LookupKey(const QString &name);
 
     const TEntry *Find(const QString &section, const QString &name) const;
     // The entry of that section and key, or -1.
     std::int64_t FindEntry(std::uint32_t section, std::uint32_t hash, const char *key, qsizetype size) const;
     std::uint32_t SectionFor(TText name);
-    void AppendEntry(std::uint32_t section, TText name, TKind kind, std::int64_t number, std::uint32_t textSize);
-    // Sorts the entries' hashes (a radix sort) and merges the lines that name one entry again.
-    void IndexParsedEntries();
-    TText AddBytes(const QByteArray &bytes);
+    // Puts the section's parsed entries into the index, merging the lines that name one entry
+    // again. A reading needs only its own section, so the others wait until asked for or written.
+    void IndexSection(std::uint32_t section) const;
+    TText AddBytes(const QByteArray &bytes) const;
+    static std::pair<TKind, std::int64_t> Typed(TKind kind, std::int64_t number, std::string_view value);
+    std::pair<TKind, std::int64_t> Typed(const TEntry &e) const;
 
     QByteArray m_text;  // the parsed text, shared with the caller's
-    QByteArray m_added; // names written by the program, keys of names that are not plain ASCII
-    std::vector<TSection> m_sections;
-    std::vector<TEntry> m_entries; // in the order they were first read or written
+    // The rest is completed as sections are indexed, also by a reading.
+    mutable QByteArray m_added; // names written by the program, keys of names that are not plain ASCII
+    mutable std::vector<TSection> m_sections;
+    mutable std::vector<TEntry> m_entries; // in the order they were first read or written
+    std::vector<TRun> m_runs;
     TIndex m_sectionIndex;
-    // The parsed entries' (hash << 32 | number), sorted; entries the program adds later are in
-    // m_addedIndex.
-    std::vector<std::uint64_t> m_sortedEntries;
-    TIndex m_addedIndex;
+    mutable TIndex m_entryIndex;
     bool m_modified = false;
     bool m_keepFile = false; // the file LoadFile found could not be read: SaveFile leaves it
 };
