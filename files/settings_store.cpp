@@ -14,6 +14,10 @@
 
 #include "files/save_file.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <fcntl.h>
@@ -144,6 +148,19 @@ const char *NextMark(const char *p, const char *end, bool equals)
 {
     constexpr std::uint64_t ones = 0x0101010101010101u;
     const std::uint64_t eq = equals ? ones * '=' : ones * '\r';
+#ifdef __SSE2__
+    // Sixteen at a time where the machine has it: a name or a short value in one step.
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), quote = _mm_set1_epi8('"'),
+                  semicolon = _mm_set1_epi8(';'), equal = _mm_set1_epi8(equals ? '=' : '\r');
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i marks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                                           _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, semicolon)),
+                                                        _mm_cmpeq_epi8(v, equal)));
+        if (const int bits = _mm_movemask_epi8(marks); bits != 0)
+            return p + std::countr_zero(unsigned(bits));
+    }
+#endif
     for (std::uint64_t w; end - p >= 8; p += 8) {
         std::memcpy(&w, p, 8);
         const std::uint64_t marks = ZeroBytes(w ^ (ones * '\r')) | ZeroBytes(w ^ (ones * '\n')) | ZeroBytes(w ^ (ones * '"'))
@@ -371,10 +388,10 @@ void TSettingsStore::Parse(const QByteArray &text)
     const char *const all = m_text.constData();
     const char *p = all;
     const char *const end = all + m_text.size();
-    // Room for the entries and sections of a file written as the program writes it (a line of
-    // some twenty bytes, sections of a few entries), so that a usual file grows nothing.
-    m_entries.reserve(std::size_t(m_text.size()) / 16);
-    m_sectionIndex.Reset(std::size_t(m_text.size()) / 128);
+    // Room for the entries of a file written as the program writes it (lines of some twenty
+    // bytes), so that a usual file grows nothing; a huge one grows past the first million.
+    m_entries.reserve(std::min(std::size_t(m_text.size()) / 16, std::size_t(1) << 20));
+    m_sectionIndex.Reset(std::min(std::size_t(m_text.size()) / 128, std::size_t(1) << 17));
     m_entryIndex.Reset(16);
     // A UTF-8 mark before the first line is no part of it.
     if (m_text.startsWith("\xEF\xBB\xBF"))

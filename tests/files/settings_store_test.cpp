@@ -193,6 +193,23 @@ TEST(SettingsStore, BytesOfAnyEncodingSurviveByteForByte)
     EXPECT_EQ(store.ReadInteger("frmQRNMain", "State"), 2);
 }
 
+TEST(SettingsStore, RepeatedNamesMergeWhetherTheirSectionWasReadOrNot)
+{
+    // Each section comes twice, and the later lines name its entries again.
+    const QByteArray text = "[a]\r\nx=1\r\n[b]\r\ny=text\r\n[A]\r\n X =true\r\n[b]\r\nY=2\r\nz=$1F\r\n";
+    const QByteArray warning = ";Automatically generated file. DO NOT MODIFY!!!\r\n";
+    TSettingsStore untouched;
+    untouched.Parse(text);
+    EXPECT_EQ(untouched.Serialize(), warning + "\r\n[a]\r\nx=1\r\n\r\n[b]\r\ny=2\r\nz=31\r\n");
+
+    TSettingsStore store;
+    store.Parse(text);
+    EXPECT_EQ(store.ReadInteger("b", "y"), 2);
+    store.WriteInteger("a", "X", 5);
+    EXPECT_EQ(store.ReadBool("A", "x"), true);
+    EXPECT_EQ(store.Serialize(), warning + "\r\n[a]\r\nx=5\r\n\r\n[b]\r\ny=2\r\nz=31\r\n");
+}
+
 TEST(SettingsStore, ManySectionsAndEntriesAreFoundWhateverTheirLetterCase)
 {
     QByteArray text;
