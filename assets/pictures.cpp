@@ -49,16 +49,17 @@ QString PicturePath(PictureList list, int index)
 
 QPixmap Picture(PictureList list, int index, qreal devicePixelRatio)
 {
-    const QString path = PicturePath(list, index);
-    if (path.isEmpty())
+    if (index < 0 || index >= PictureCount(list))
         return {};
     const int pixels = qRound(PictureSize(list) * devicePixelRatio);
-    // Grid rows ask for the same few pictures on every paint; render each only once.
+    // Grid rows ask for the same few pictures on every paint; render each only once, and find
+    // it again without building its path.
     static QHash<quint64, QPixmap> cache;
     const quint64 key = (quint64(list) << 48) | (quint64(index) << 32) | quint32(pixels);
     auto it = cache.constFind(key);
     if (it != cache.constEnd())
         return *it;
+    const QString path = PicturePath(list, index);
     QPixmap pixmap = QPixmap::fromImage(RenderSvg(path, pixels));
     pixmap.setDevicePixelRatio(devicePixelRatio);
     cache.insert(key, pixmap);

@@ -174,8 +174,25 @@ QItemSelectionModel::SelectionFlags THybridGrid::selectionCommand(const QModelIn
 void THybridGrid::focusInEvent(QFocusEvent *event)
 {
     // The item view would focus the first row here; after a rebuild no row has the focus.
-    QAbstractScrollArea::focusInEvent(event);
-    viewport()->update();
+    event->accept();
+    UpdateFocusedRow();
+}
+
+void THybridGrid::focusOutEvent(QFocusEvent *event)
+{
+    event->accept();
+    UpdateFocusedRow();
+}
+
+void THybridGrid::UpdateFocusedRow()
+{
+    // The frame (a style may ring it) and the focused row, which is also the one selected, are
+    // all that the focus changes. Every edit moves the focus twice, and the whole grid with its
+    // scroll bars painted twice was most of an edit's cost.
+    update(QRegion(rect()).subtracted(QRegion(contentsRect())));
+    const QModelIndex current = currentIndex();
+    if (current.isValid())
+        viewport()->update(QRect(0, rowViewportPosition(current.row()), viewport()->width(), rowHeight(current.row())));
 }
 
 void THybridGrid::keyboardSearch(const QString &) {}

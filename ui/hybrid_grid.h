@@ -69,6 +69,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
@@ -81,6 +82,7 @@ protected:
 
 private:
     void StartEdit(const QString *typed);
+    void UpdateFocusedRow();
     void EndEdit(TEditEnd how, QKeyEvent *arrow = nullptr);
     // Closes the open editor without applying it.
     void DropEdit();

@@ -65,6 +65,13 @@ namespace qrn {
 
 QWidget *THybridGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
 {
+    if (!m_keptEditor)
+        m_keptEditorInUse = false;
+    if (m_keptEditor && !m_keptEditorInUse && m_keptEditor->parentWidget() == parent) {
+        m_keptEditorInUse = true;
+        m_keptEditor->setObjectName(EditorName);
+        return m_keptEditor;
+    }
     auto *editor = new QLineEdit(parent);
     editor->setObjectName(EditorName);
     editor->setFrame(false);
@@ -75,6 +82,11 @@ QWidget *THybridGridDelegate::createEditor(QWidget *parent, const QStyleOptionVi
     QPalette colours = editor->palette();
     colours.setColor(QPalette::Base, BgrColour(clMoneyGreen));
     editor->setPalette(colours);
+    if (!m_keptEditorInUse) {
+        delete m_keptEditor; // it belonged to another parent
+        m_keptEditor = editor;
+        m_keptEditorInUse = true;
+    }
     return editor;
 }
 
@@ -100,8 +112,13 @@ void THybridGridDelegate::updateEditorGeometry(QWidget *editor, const QStyleOpti
 
 void THybridGridDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) const
 {
-    // It goes later, from the event loop; until then it is no longer the editor.
+    // Until it serves again (or goes later, from the event loop) it is no longer the editor.
     editor->setObjectName(QString());
+    if (editor == m_keptEditor) {
+        // The view has hidden it and no longer watches it.
+        m_keptEditorInUse = false;
+        return;
+    }
     QStyledItemDelegate::destroyEditor(editor, index);
 }
 

@@ -3,10 +3,12 @@
 // the kind name, unchanged by selection. Builds the in-place editor (edtInPlace) and reads the
 // keys that end an edit from it.
 
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <functional>
 
 class QKeyEvent;
+class QLineEdit;
 
 namespace qrn {
 
@@ -37,6 +39,10 @@ protected:
 
 private:
     TEditEndHandler m_onEditEnd;
+    // One editor serves every edit: the view hands it back hidden when an edit ends, and a new
+    // one costs more than the rest of an edit together.
+    mutable QPointer<QLineEdit> m_keptEditor;
+    mutable bool m_keptEditorInUse = false;
 };
 
 } // namespace qrn
