@@ -224,7 +224,7 @@ void EditCell(benchmark::State &state, std::size_t rows)
     for (auto _ : state) {
         grid->setCurrentIndex(grid->gridModel()->index(row, ColFirstAspect));
         Type(grid, digits[turn ^= 1]);
-        // The delegate makes an editor for each edit.
+        // The editor opened for this edit.
         auto *editor = grid->findChild<QLineEdit *>(QStringLiteral("edtInPlace"));
         if (!editor) {
             state.SkipWithError("no editor opened");

@@ -115,13 +115,39 @@ TEST_F(HybridGridTest, ColumnsHaveTheirHeadingsWidthsAndFixedSizes)
     EXPECT_EQ(grid->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
     EXPECT_EQ(grid->verticalScrollBar()->sizeHint().width(), 17);
     EXPECT_EQ(grid->palette().color(QPalette::Active, QPalette::Highlight), QColor(0xA6, 0xCA, 0xF0));
-    // The editor is made for each edit.
+    // The editor's look.
     Load({Hybrid(2)});
     Click(0, ColQty);
     Press(Qt::Key_F2);
     ASSERT_TRUE(EditorOpen());
     EXPECT_EQ(Editor()->palette().color(QPalette::Base), QColor(0xC0, 0xDC, 0xC0));
     EXPECT_EQ(Editor()->font(), grid->font());
+}
+
+// The editor of one edit serves the next: nothing of the first may show in it.
+TEST_F(HybridGridTest, EachEditStartsFromItsOwnCellAlone)
+{
+    Load({Hybrid(2, 5), Hybrid(3, 9)});
+    Click(0, ColQty);
+    Press(Qt::Key_F2);
+    ASSERT_TRUE(EditorOpen());
+    Type("123");
+    Press(Qt::Key_Escape);
+    ASSERT_FALSE(EditorOpen());
+    EXPECT_EQ(doc[0].Quantity, 123);
+
+    Click(1, ColQty);
+    Press(Qt::Key_F2);
+    ASSERT_TRUE(EditorOpen());
+    EXPECT_EQ(Editor()->text(), "9");
+    EXPECT_EQ(Editor()->selectedText(), "9");
+    EXPECT_FALSE(Editor()->isUndoAvailable());
+    EXPECT_TRUE(Editor()->hasFocus());
+    EXPECT_EQ(Editor()->palette().color(QPalette::Base), QColor(0xC0, 0xDC, 0xC0));
+    EXPECT_TRUE(grid->visualRect(Model().index(1, ColQty)).contains(Editor()->geometry()));
+    Press(Qt::Key_Return);
+    EXPECT_EQ(doc[1].Quantity, 9);
+    EXPECT_EQ(doc[0].Quantity, 123);
 }
 
 TEST_F(HybridGridTest, RowsShowPicturesAlignmentAndTierColours)
