@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QTextLayout>
 
 #include "assets/pictures.h"
 #include "model/hybrid_list.h"
@@ -17,25 +18,96 @@ constexpr std::uint32_t clMoneyGreen = 0x00C0DCC0;
 const QString EditorName = QStringLiteral("edtInPlace");
 } // namespace
 
-void THybridGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+const QStaticText &THybridGridDelegate::LaidOut(QStringView text, const QFont &font) const
+{
+    if (!(font == m_laidOutFont)) {
+        m_laidOut.clear();
+        m_laidOutFont = font;
+        // The height the style centres a line by: its laid-out box, rounded.
+        QTextLayout line(QStringLiteral("0"), font);
+        line.beginLayout();
+        line.createLine().setLineWidth(1000);
+        line.endLayout();
+        m_lineHeight = line.boundingRect().size().toSize().height();
+    }
+    // Found without a copy of the text; kept to a few thousand, so that typed texts cannot grow it.
+    const QString key = QString::fromRawData(text.data(), text.size());
+    auto it = m_laidOut.constFind(key);
+    if (it != m_laidOut.constEnd())
+        return *it;
+    if (m_laidOut.size() >= 4096)
+        m_laidOut.clear();
+    const QString owned = text.toString();
+    QStaticText laidOut(owned);
+    laidOut.setTextFormat(Qt::PlainText);
+    laidOut.prepare(QTransform(), font);
+    return *m_laidOut.insert(owned, laidOut);
+}
+
+void THybridGridDelegate::PaintByStyle(QPainter *painter, const QStyleOptionViewItem &option,
+                                       const QModelIndex &index) const
 {
     QStyleOptionViewItem opt(option);
     opt.state &= ~QStyle::State_HasFocus;
+    QStyledItemDelegate::paint(painter, opt, index);
+}
+
+void THybridGridDelegate::PaintPanel(QPainter *painter, const QStyleOptionViewItem &option, QStringView text,
+                                     Qt::Alignment alignment) const
+{
+    // The cell's background as the style paints it under its text: some styles fill only the
+    // text's box when selected.
+    QStyleOptionViewItem panel(option);
+    panel.state &= ~QStyle::State_HasFocus;
+    panel.features |= QStyleOptionViewItem::HasDisplay;
+    panel.text = QString::fromRawData(text.data(), text.size());
+    panel.displayAlignment = alignment;
+    QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &panel, painter, option.widget);
+}
+
+void THybridGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const auto *model = qobject_cast<const THybridGridModel *>(index.model());
+    if (!model || (option.state & QStyle::State_Editing)) {
+        PaintByStyle(painter, option, index);
+        return;
+    }
+    THybridGridModel::TCellScratch scratch;
+    const QStringView text = model->CellTextView(index.row(), index.column(), scratch);
+    const QStaticText &laidOut = LaidOut(text, option.font);
+    const QRect cell = option.rect;
+    const bool selected = option.state & QStyle::State_Selected;
+    QPalette::ColorGroup group = option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !(option.state & QStyle::State_Active))
+        group = QPalette::Inactive;
+    const QColor textColour = option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+    QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+
     if (index.column() != ColHybrid) {
-        QStyledItemDelegate::paint(painter, opt, index);
+        // As the style lays out a right-aligned line: inside the focus margins, centred on the
+        // line's height.
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
+        const QRect textRect = cell.adjusted(margin, 0, -margin, 0);
+        const QSizeF size = laidOut.size();
+        if (size.width() > textRect.width()) {
+            PaintByStyle(painter, option, index);
+            return;
+        }
+        PaintPanel(painter, option, text, Qt::AlignRight | Qt::AlignVCenter);
+        QColor pen = textColour;
+        if (index.column() == ColCY && !selected)
+            pen = index.data(Qt::ForegroundRole).value<QColor>();
+        painter->setPen(pen);
+        painter->setFont(option.font);
+        const int top = textRect.top() + (textRect.height() - m_lineHeight) / 2;
+        painter->drawStaticText(QPointF(textRect.left() + textRect.width() - size.width(), top), laidOut);
         return;
     }
 
-    initStyleOption(&opt, index);
-    const QString text = opt.text;
-    opt.text.clear();
-    opt.features &= ~QStyleOptionViewItem::HasDecoration;
-    QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
-
+    PaintPanel(painter, option, {}, Qt::AlignLeft | Qt::AlignVCenter);
     // Painted by hand rather than as the item's icon, which the styles tint when selected.
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    const QRect cell = opt.rect;
     int x = cell.left() + 2;
     const QPixmap kind = Picture(PictureList::Hybrids, index.data(THybridGridModel::KindPictureRole).toInt(), ratio);
     const int kindSize = PictureSize(PictureList::Hybrids);
@@ -48,15 +120,17 @@ void THybridGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         painter->drawPixmap(x, cell.top() + (cell.height() - statusSize) / 2, status);
     x += statusSize + 3;
 
-    const QPalette::ColorGroup group = opt.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
-    const bool selected = opt.state & QStyle::State_Selected;
-    painter->save();
-    painter->setFont(opt.font);
-    painter->setPen(opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->setFont(option.font);
+    painter->setPen(textColour);
     const QRect textRect(x, cell.top(), std::max(0, cell.right() - x), cell.height());
-    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-                      opt.fontMetrics.elidedText(text, Qt::ElideRight, textRect.width()));
-    painter->restore();
+    if (laidOut.size().width() <= textRect.width()) {
+        const int lineHeight = qRound(QFontMetricsF(option.font).height());
+        painter->drawStaticText(QPointF(textRect.left(), textRect.top() + (textRect.height() - lineHeight) / 2), laidOut);
+    } else {
+        const QString shown = QString::fromRawData(text.data(), text.size());
+        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+                          option.fontMetrics.elidedText(shown, Qt::ElideRight, textRect.width()));
+    }
 }
 
 } // namespace qrn

@@ -3,7 +3,10 @@
 // the kind name, unchanged by selection. Builds the in-place editor (edtInPlace) and reads the
 // keys that end an edit from it.
 
+#include <QFont>
+#include <QHash>
 #include <QPointer>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 #include <functional>
 
@@ -38,7 +41,18 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // A cell's text laid out once for the grid's font: the rows show few different texts, and
+    // laying one out costs more than the rest of its cell's paint.
+    const QStaticText &LaidOut(QStringView text, const QFont &font) const;
+    // The style's own way, for what the quick one leaves out (a text too wide, an open edit).
+    void PaintPanel(QPainter *painter, const QStyleOptionViewItem &option, QStringView text,
+                    Qt::Alignment alignment) const;
+    void PaintByStyle(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
+
     TEditEndHandler m_onEditEnd;
+    mutable QHash<QString, QStaticText> m_laidOut;
+    mutable QFont m_laidOutFont;
+    mutable int m_lineHeight = 0;
     // One editor serves every edit: the view hands it back hidden when an edit ends, and a new
     // one costs more than the rest of an edit together.
     mutable QPointer<QLineEdit> m_keptEditor;

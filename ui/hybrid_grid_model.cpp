@@ -63,6 +63,33 @@ QString THybridGridModel::CellText(int row, int column) const
     return QString::number(ColumnValue(*h, column));
 }
 
+QStringView THybridGridModel::CellTextView(int row, int column, TCellScratch &scratch) const
+{
+    const THybridData *h = Entry(row);
+    if (!h)
+        return {};
+    std::size_t n = 0;
+    if (column == ColHybrid) {
+        const std::string_view name = HybridNames[static_cast<std::size_t>(h->HybridID)];
+        for (; n < name.size() && n < scratch.size(); ++n)
+            scratch[n] = QLatin1Char(name[n]);
+        return {scratch.data(), static_cast<qsizetype>(n)};
+    }
+    if (const QString *typed = TypedText(Tag(row), column))
+        return *typed;
+    const std::int32_t value = ColumnValue(*h, column);
+    // Digits from the right, in unsigned arithmetic so that the lowest value has its minus too.
+    std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+    std::size_t at = scratch.size();
+    do {
+        scratch[--at] = QLatin1Char(static_cast<char>('0' + magnitude % 10));
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0)
+        scratch[--at] = QLatin1Char('-');
+    return {scratch.data() + at, static_cast<qsizetype>(scratch.size() - at)};
+}
+
 QVariant THybridGridModel::data(const QModelIndex &index, int role) const
 {
     const THybridData *h = Entry(index.row());

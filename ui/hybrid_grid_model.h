@@ -5,6 +5,8 @@
 
 #include <QAbstractTableModel>
 #include <QString>
+#include <QStringView>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -51,6 +53,10 @@ public:
     std::size_t Tag(int row) const { return m_rows[static_cast<std::size_t>(row)]; }
     // The text a cell shows now.
     QString CellText(int row, int column) const;
+    // The same text without a copy: into `scratch` or onto the model's own, valid until the
+    // model changes.
+    using TCellScratch = std::array<QChar, 24>;
+    QStringView CellTextView(int row, int column, TCellScratch &scratch) const;
     // The row that shows an entry, or -1.
     int RowOfEntry(std::size_t entry) const;
     // An entry's values changed outside an edit (an undo): its row shows the stored values.

@@ -3,12 +3,16 @@
 #include <QApplication>
 #include <QDrag>
 #include <QHeaderView>
+#include <QImage>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <array>
+#include <limits>
 #include <gtest/gtest.h>
 
 #include "model/blender.h"
@@ -148,6 +152,56 @@ TEST_F(HybridGridTest, EachEditStartsFromItsOwnCellAlone)
     Press(Qt::Key_Return);
     EXPECT_EQ(doc[1].Quantity, 9);
     EXPECT_EQ(doc[0].Quantity, 123);
+}
+
+// The grid paints its cells a quicker way than the style's own; they must look the same,
+// selected or not, coloured by tier, typed, or too wide for their column.
+TEST_F(HybridGridTest, CellsLookAsTheStylePaintsThem)
+{
+    THybridData wide = Hybrid(1, std::numeric_limits<std::int32_t>::min());
+    wide.Aspects.Con = std::numeric_limits<std::int32_t>::max();
+    wide.Aspects.Den = -1;
+    wide.CY = 850;
+    THybridData plain = Hybrid(5, 42);
+    plain.CY = 7;
+    Load({wide, plain});
+    Click(1, ColQty);
+    Press(Qt::Key_F2);
+    Type("0042");
+    Press(Qt::Key_Return);
+    ASSERT_EQ(Shown(1, ColQty), "0042");
+
+    QStyledItemDelegate byStyle;
+    THybridGridModel::TCellScratch scratch;
+    for (const bool selected : {false, true})
+        for (int row = 0; row < 2; ++row)
+            for (int column = ColCY; column < ColumnCount; ++column) {
+                const QModelIndex index = Model().index(row, column);
+                EXPECT_EQ(Model().CellTextView(row, column, scratch), Model().CellText(row, column));
+                QStyleOptionViewItem option;
+                option.initFrom(grid->viewport());
+                option.widget = grid;
+                option.font = grid->font();
+                option.fontMetrics = QFontMetrics(option.font);
+                option.palette = grid->palette();
+                option.rect = QRect(0, 0, grid->columnWidth(column) - 1, grid->rowHeight(row) - 1);
+                // As the table view hands it over: decorations selected too, and (the grid
+                // wants no focus rectangle) no focus.
+                option.showDecorationSelected = true;
+                option.state &= ~QStyle::State_HasFocus;
+                option.state |= selected ? QStyle::State_Selected : QStyle::State_None;
+                QImage images[2];
+                for (int way = 0; way < 2; ++way) {
+                    images[way] = QImage(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+                    images[way].fill(Qt::white);
+                    QPainter painter(&images[way]);
+                    if (way == 0)
+                        grid->itemDelegate()->paint(&painter, option, index);
+                    else
+                        byStyle.paint(&painter, option, index);
+                }
+                EXPECT_EQ(images[0], images[1]) << "row " << row << " column " << column << " selected " << selected;
+            }
 }
 
 TEST_F(HybridGridTest, RowsShowPicturesAlignmentAndTierColours)
