@@ -20,7 +20,7 @@ const QString EditorName = QStringLiteral("edtInPlace");
 
 const QStaticText &THybridGridDelegate::LaidOut(QStringView text, const QFont &font) const
 {
-    if (!(font == m_laidOutFont)) {
+    if (m_lineHeight < 0 || !(font == m_laidOutFont)) {
         m_laidOut.clear();
         m_laidOutFont = font;
         // The height the style centres a line by: its laid-out box, rounded.

@@ -52,7 +52,8 @@ private:
     TEditEndHandler m_onEditEnd;
     mutable QHash<QString, QStaticText> m_laidOut;
     mutable QFont m_laidOutFont;
-    mutable int m_lineHeight = 0;
+    // Not measured yet (the default font may be the grid's own).
+    mutable int m_lineHeight = -1;
     // One editor serves every edit: the view hands it back hidden when an edit ends, and a new
     // one costs more than the rest of an edit together.
     mutable QPointer<QLineEdit> m_keptEditor;

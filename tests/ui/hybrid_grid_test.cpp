@@ -171,20 +171,29 @@ TEST_F(HybridGridTest, CellsLookAsTheStylePaintsThem)
     Press(Qt::Key_Return);
     ASSERT_EQ(Shown(1, ColQty), "0042");
 
+    // Also a grid whose font is the application's own, painting for the first time.
+    const QFont appFont = QApplication::font();
+    QApplication::setFont(grid->font());
+    THybridGrid fresh(shared);
+    fresh.RefreshHybridGrid();
+    QApplication::setFont(appFont);
+
     QStyledItemDelegate byStyle;
     THybridGridModel::TCellScratch scratch;
+    for (THybridGrid *painting : {&fresh, grid})
     for (const bool selected : {false, true})
         for (int row = 0; row < 2; ++row)
             for (int column = ColCY; column < ColumnCount; ++column) {
-                const QModelIndex index = Model().index(row, column);
-                EXPECT_EQ(Model().CellTextView(row, column, scratch), Model().CellText(row, column));
+                THybridGridModel &model = *painting->gridModel();
+                const QModelIndex index = model.index(row, column);
+                EXPECT_EQ(model.CellTextView(row, column, scratch), model.CellText(row, column));
                 QStyleOptionViewItem option;
                 option.initFrom(grid->viewport());
-                option.widget = grid;
-                option.font = grid->font();
+                option.widget = painting;
+                option.font = painting->font();
                 option.fontMetrics = QFontMetrics(option.font);
-                option.palette = grid->palette();
-                option.rect = QRect(0, 0, grid->columnWidth(column) - 1, grid->rowHeight(row) - 1);
+                option.palette = painting->palette();
+                option.rect = QRect(0, 0, painting->columnWidth(column) - 1, painting->rowHeight(row) - 1);
                 // As the table view hands it over: decorations selected too, and (the grid
                 // wants no focus rectangle) no focus.
                 option.showDecorationSelected = true;
@@ -196,7 +205,7 @@ TEST_F(HybridGridTest, CellsLookAsTheStylePaintsThem)
                     images[way].fill(Qt::white);
                     QPainter painter(&images[way]);
                     if (way == 0)
-                        grid->itemDelegate()->paint(&painter, option, index);
+                        painting->itemDelegate()->paint(&painter, option, index);
                     else
                         byStyle.paint(&painter, option, index);
                 }
