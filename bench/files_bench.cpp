@@ -25,10 +25,10 @@
 #include "files/save_file.h"
 #include "model/hybrid_list.h"
 #include "model/scoring.h"
-#include "ui/file_commands.h"
-#include "ui/hybrid_grid.h"
-#include "ui/hybrid_grid_model.h"
-#include "ui/main_window.h"
+#include "ui/main/file_commands.h"
+#include "ui/grid/hybrid_grid.h"
+#include "ui/grid/hybrid_grid_model.h"
+#include "ui/main/main_window.h"
 #include "ui/prompts.h"
 
 using namespace qrn;

@@ -14,9 +14,9 @@
 #include <random>
 
 #include "model/scoring.h"
-#include "ui/hybrid_grid.h"
-#include "ui/hybrid_grid_model.h"
-#include "ui/undo_commands.h"
+#include "ui/grid/hybrid_grid.h"
+#include "ui/grid/hybrid_grid_model.h"
+#include "ui/main/undo_commands.h"
 
 using namespace qrn;
 

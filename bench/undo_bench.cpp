@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "model/hybrid_list.h"
-#include "ui/undo_commands.h"
+#include "ui/main/undo_commands.h"
 
 using namespace qrn;
 

@@ -4,12 +4,12 @@
 #include <memory>
 
 #include "files/save_file.h"
-#include "ui/blender_window.h"
-#include "ui/file_commands.h"
+#include "ui/blender/blender_window.h"
+#include "ui/main/file_commands.h"
 #include "ui/look.h"
-#include "ui/main_window.h"
+#include "ui/main/main_window.h"
 #include "ui/prompts.h"
-#include "ui/start_up.h"
+#include "ui/main/start_up.h"
 #include "ui/window_placement.h"
 
 namespace {

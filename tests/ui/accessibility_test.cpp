@@ -13,10 +13,10 @@
 
 #include "tests/ui/both_windows.h"
 #include "tests/ui/scripted_prompts.h"
-#include "ui/blender_window.h"
-#include "ui/hybrid_grid.h"
+#include "ui/blender/blender_window.h"
+#include "ui/grid/hybrid_grid.h"
 #include "ui/look.h"
-#include "ui/main_window.h"
+#include "ui/main/main_window.h"
 
 namespace qrn {
 namespace {

@@ -20,9 +20,9 @@
 #include "model/scoring.h"
 #include "tests/support/sample_hybrids.h"
 #include "tests/ui/scripted_prompts.h"
-#include "ui/blender_shape.h"
+#include "ui/blender/blender_shape.h"
 #include "ui/look.h"
-#include "ui/blender_window.h"
+#include "ui/blender/blender_window.h"
 #include "ui/hybrid_mime.h"
 #include "ui/prompts.h"
 

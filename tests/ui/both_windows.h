@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/scripted_prompts.h"
-#include "ui/blender_window.h"
-#include "ui/main_window.h"
+#include "ui/blender/blender_window.h"
+#include "ui/main/main_window.h"
 
 namespace qrn::test {
 

@@ -1,4 +1,4 @@
-#include "ui/file_commands.h"
+#include "ui/main/file_commands.h"
 
 #include <QDir>
 #include <QFile>

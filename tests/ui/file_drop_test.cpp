@@ -1,4 +1,4 @@
-#include "ui/file_drop.h"
+#include "ui/main/file_drop.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -19,10 +19,10 @@
 
 #include "model/scoring.h"
 #include "tests/ui/scripted_prompts.h"
-#include "ui/file_commands.h"
-#include "ui/hybrid_grid.h"
+#include "ui/main/file_commands.h"
+#include "ui/grid/hybrid_grid.h"
 #include "ui/hybrid_mime.h"
-#include "ui/main_window.h"
+#include "ui/main/main_window.h"
 
 namespace qrn {
 namespace {

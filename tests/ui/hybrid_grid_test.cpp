@@ -17,8 +17,8 @@
 
 #include "model/blender.h"
 #include "model/scoring.h"
-#include "ui/hybrid_grid.h"
-#include "ui/hybrid_grid_model.h"
+#include "ui/grid/hybrid_grid.h"
+#include "ui/grid/hybrid_grid_model.h"
 #include "ui/hybrid_mime.h"
 
 using namespace qrn;

@@ -22,11 +22,11 @@
 
 #include "model/scoring.h"
 #include "tests/ui/scripted_prompts.h"
-#include "ui/blender_shape.h"
-#include "ui/blender_window.h"
-#include "ui/hybrid_grid.h"
-#include "ui/hybrid_grid_model.h"
-#include "ui/main_window.h"
+#include "ui/blender/blender_shape.h"
+#include "ui/blender/blender_window.h"
+#include "ui/grid/hybrid_grid.h"
+#include "ui/grid/hybrid_grid_model.h"
+#include "ui/main/main_window.h"
 #include "ui/window_placement.h"
 
 [[maybe_unused]] static void PrintTo(const QRect &r, std::ostream *os)

@@ -1,4 +1,4 @@
-#include "ui/main_window.h"
+#include "ui/main/main_window.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -15,8 +15,8 @@
 #include "assets/pictures.h"
 #include "model/scoring.h"
 #include "tests/ui/scripted_prompts.h"
-#include "ui/hybrid_grid.h"
-#include "ui/hybrid_grid_model.h"
+#include "ui/grid/hybrid_grid.h"
+#include "ui/grid/hybrid_grid_model.h"
 #include "ui/look.h"
 
 // Found by argument lookup, so it lives beside QRect.

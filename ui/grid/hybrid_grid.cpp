@@ -1,4 +1,4 @@
-#include "ui/hybrid_grid.h"
+#include "ui/grid/hybrid_grid.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -14,8 +14,8 @@
 
 #include "assets/pictures.h"
 #include "ui/look.h"
-#include "ui/hybrid_grid_delegate.h"
-#include "ui/hybrid_grid_model.h"
+#include "ui/grid/hybrid_grid_delegate.h"
+#include "ui/grid/hybrid_grid_model.h"
 #include "ui/hybrid_mime.h"
 
 namespace qrn {

@@ -1,4 +1,4 @@
-#include "ui/start_up.h"
+#include "ui/main/start_up.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "ui/undo_commands.h"
+#include "ui/main/undo_commands.h"
 
 #include <QUndoCommand>
 #include <utility>

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "model/hybrid_list.h"
-#include "ui/file_commands.h"
+#include "ui/main/file_commands.h"
 
 namespace qrn {
 

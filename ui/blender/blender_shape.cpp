@@ -1,4 +1,4 @@
-#include "ui/blender_shape.h"
+#include "ui/blender/blender_shape.h"
 
 #include <QAccessibleValueInterface>
 #include <QAccessibleWidget>

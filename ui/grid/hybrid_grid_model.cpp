@@ -1,4 +1,4 @@
-#include "ui/hybrid_grid_model.h"
+#include "ui/grid/hybrid_grid_model.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
-#include "ui/main_window.h"
+#include "ui/main/main_window.h"
 
-#include "ui/blender_window.h"
-#include "ui/file_commands.h"
+#include "ui/blender/blender_window.h"
+#include "ui/main/file_commands.h"
 #include "ui/look.h"
 #include "ui/window_placement.h"
 
@@ -22,14 +22,14 @@
 #include <QToolButton>
 
 #include "assets/pictures.h"
-#include "ui/file_commands.h"
-#include "ui/file_drop.h"
+#include "ui/main/file_commands.h"
+#include "ui/main/file_drop.h"
 #include "ui/picture_button.h"
-#include "ui/hybrid_grid.h"
+#include "ui/grid/hybrid_grid.h"
 #include "ui/prompts.h"
-#include "ui/start_up.h"
-#include "ui/undo_commands.h"
-#include "ui/hybrid_grid_model.h"
+#include "ui/main/start_up.h"
+#include "ui/main/undo_commands.h"
+#include "ui/grid/hybrid_grid_model.h"
 
 namespace qrn {
 

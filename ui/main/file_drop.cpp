@@ -1,4 +1,4 @@
-#include "ui/file_drop.h"
+#include "ui/main/file_drop.h"
 
 #include <QDropEvent>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "ui/blender_window.h"
+#include "ui/blender/blender_window.h"
 
 #include "ui/look.h"
 #include "ui/window_placement.h"
@@ -25,7 +25,7 @@
 #include "assets/pictures.h"
 #include "model/integer_rule.h"
 #include "model/scoring.h"
-#include "ui/blender_shape.h"
+#include "ui/blender/blender_shape.h"
 #include "ui/hybrid_mime.h"
 #include "ui/picture_button.h"
 #include "ui/prompts.h"

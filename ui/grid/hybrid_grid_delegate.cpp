@@ -1,4 +1,4 @@
-#include "ui/hybrid_grid_delegate.h"
+#include "ui/grid/hybrid_grid_delegate.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -8,7 +8,7 @@
 
 #include "assets/pictures.h"
 #include "model/hybrid_list.h"
-#include "ui/hybrid_grid_model.h"
+#include "ui/grid/hybrid_grid_model.h"
 #include "ui/look.h"
 
 namespace qrn {
