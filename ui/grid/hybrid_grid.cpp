@@ -29,6 +29,21 @@ constexpr int ScrollBarExtent = 17;
 constexpr std::uint32_t clSkyBlue = 0x00F0CAA6;
 constexpr int LastColumn = ColumnCount - 1;
 
+// The hidden row header: every row alike, one fixed height. A model's re-ordering of its rows
+// would have it note every section that differs from the rest (a loop over all rows, a fifth of
+// a heading click at a million); with no section ever resized, hidden or moved there is none.
+class TUniformRowHeader : public QHeaderView {
+public:
+    explicit TUniformRowHeader(QWidget *parent) : QHeaderView(Qt::Vertical, parent) {}
+    void setModel(QAbstractItemModel *model) override
+    {
+        QHeaderView::setModel(model);
+        // What it still hears of a layout change (a count that changed) comes with layoutChanged.
+        if (model)
+            disconnect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, nullptr);
+    }
+};
+
 class TScrollBarStyle : public QProxyStyle {
 public:
     int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
@@ -74,6 +89,7 @@ THybridGrid::THybridGrid(std::shared_ptr<THybridList> document, QWidget *parent)
     setPalette(colours);
 
     // Fixed row heights: measuring rows is what makes big lists slow.
+    setVerticalHeader(new TUniformRowHeader(this));
     QHeaderView *rows = verticalHeader();
     rows->hide();
     rows->setMinimumSectionSize(1);
