@@ -7,12 +7,15 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "files/number_text.h"
@@ -217,6 +220,8 @@ constexpr std::size_t DefaultWindowBytes = std::size_t(4) << 20;
 constexpr std::size_t WindowPadding = 64;
 // The shortest entry this program writes; sizes the list up front from the size of the text.
 constexpr std::size_t ShortestWrittenEntry = 95;
+// Text below this much per thread is parsed sooner than another thread wakes up.
+constexpr std::size_t MinBytesPerThread = std::size_t(32) << 10;
 
 // Whether a list's entries can be the document's: its member name decides, unless an escaped
 // name before it might spell "Hybrids" too; then the outer document decides at the end.
@@ -477,11 +482,10 @@ public:
     {
         if (!m_allocated) {
             // One level less than the whole text has: the chunk's array stands for the root object.
-            m_ok = !m_parser.allocate(64 * 1024, DEFAULT_MAX_DEPTH - 1);
+            if (m_parser.allocate(64 * 1024, DEFAULT_MAX_DEPTH - 1))
+                return false; // no memory now; the next piece tries again
             m_allocated = true;
         }
-        if (!m_ok)
-            return false;
         m_buffer.assign(1, '[');
         m_buffer.append(piece);
         m_buffer.push_back(']');
@@ -493,10 +497,22 @@ public:
                !root.get_array().get(out);
     }
 
+    // A parser grown for one huge piece is not kept for the rest of the thread's life.
+    void Trim()
+    {
+        if (m_allocated && m_parser.capacity() > KeptCapacity) {
+            m_parser = dom::parser();
+            m_allocated = false;
+        }
+        if (m_buffer.capacity() > KeptCapacity)
+            std::string().swap(m_buffer);
+    }
+
 private:
+    static constexpr std::size_t KeptCapacity = std::size_t(256) << 10;
     dom::parser m_parser;
     std::string m_buffer;
-    bool m_allocated = false, m_ok = false;
+    bool m_allocated = false;
 };
 
 // The form this program writes, read without a parser: the literal pieces of an entry with a
@@ -576,101 +592,162 @@ void RunJob(TChunkJob &job, TChunkParser &parser)
     }
 }
 
-// Runs a batch of pieces on the calling thread and a few helpers, each with its own parser.
-class TChunkWorkers {
+// Each thread keeps its parser from read to read: allocating one costs more than a small read.
+TChunkParser &ThreadParser()
+{
+    thread_local TChunkParser parser;
+    return parser;
+}
+
+void SafeRun(TChunkJob &job)
+{
+    TChunkParser &parser = ThreadParser();
+    try {
+        RunJob(job, parser);
+    } catch (const std::bad_alloc &) {
+        job.valid = false; // no memory for the piece: the text is not read at all
+    }
+    parser.Trim();
+}
+
+// Waits up to a few tens of microseconds for the condition, without sleeping: batches of a read
+// follow each other faster than a sleeping thread wakes up.
+template <class Condition>
+bool SpinFor(const Condition &condition)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+    for (unsigned n = 1;; ++n) {
+        if (condition())
+            return true;
+#ifdef QRN_SSE2
+        _mm_pause();
+#endif
+        if (n % 64 == 0 && std::chrono::steady_clock::now() > until)
+            return false;
+    }
+}
+
+// Helper threads shared by every read, started when a read first needs them and kept for the
+// life of the process: starting threads for each read cost more than a small read takes. One
+// read at a time uses them; a read that finds them busy works alone, with the same answer.
+class TParsePool {
 public:
-    explicit TChunkWorkers(unsigned threads) : m_threads(std::max(1u, threads)), m_parsers(m_threads) {}
-    ~TChunkWorkers()
+    // Never destroyed: its helpers may still wait for work when the process ends.
+    static TParsePool &Shared()
     {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_wake.notify_all();
-        for (std::thread &t : m_helpers)
-            t.join();
+        static TParsePool *const pool = new TParsePool;
+        return *pool;
     }
 
-    void Run(std::vector<TChunkJob> &jobs)
+    // Calls task(i) for every i below count, on the calling thread and up to `helpers` others.
+    template <class Task>
+    void Run(std::size_t count, unsigned helpers, const Task &task)
     {
-        if (jobs.size() < 2 || m_threads == 1) {
-            for (TChunkJob &job : jobs)
-                SafeRun(job, m_parsers[0]);
+        std::unique_lock busy(m_runMutex, std::defer_lock);
+        if (helpers > 0 && count > 1 && busy.try_lock())
+            helpers = Start(helpers);
+        else
+            helpers = 0;
+        if (helpers == 0) {
+            for (std::size_t i = 0; i < count; ++i)
+                task(i);
             return;
         }
-        if (m_helpers.empty())
-            for (unsigned t = 1; t < m_threads; ++t)
-                m_helpers.emplace_back([this, t] { Help(t); });
+        const std::function<void(std::size_t)> call = std::cref(task);
+        bool sleepers = false;
         {
             const std::lock_guard lock(m_mutex);
-            m_jobs = &jobs;
+            m_task = &call;
+            m_count = count;
             m_next = 0;
-            m_done = 0;
-            ++m_batch;
+            m_allowed = helpers;
+            m_joined = 0;
+            m_batch.fetch_add(1);
+            m_open = true;
+            sleepers = m_sleepers > 0;
         }
-        m_wake.notify_all();
-        Work(jobs, m_parsers[0]);
+        if (sleepers)
+            m_wake.notify_all();
+        Work();
         std::unique_lock lock(m_mutex);
-        // Helpers that took this batch must be out of it before its jobs change.
-        m_finished.wait(lock, [&] { return m_done == jobs.size() && m_active == 0; });
-        m_jobs = nullptr;
+        // Helpers that have not joined yet stay out; those that did must be done before the
+        // task goes away.
+        m_open = false;
+        if (m_active > 0) {
+            lock.unlock();
+            if (!SpinFor([&] { return m_active.load() == 0; })) {
+                lock.lock();
+                m_mainWaits = true;
+                m_finished.wait(lock, [&] { return m_active.load() == 0; });
+                m_mainWaits = false;
+                lock.unlock();
+            }
+        }
     }
 
 private:
-    static void SafeRun(TChunkJob &job, TChunkParser &parser)
+    // Starts helpers up to the number asked for; returns how many there are.
+    unsigned Start(unsigned wanted)
     {
         try {
-            RunJob(job, parser);
-        } catch (const std::bad_alloc &) {
-            job.valid = false; // no memory for the piece: the text is not read at all
+            for (; m_started < wanted; ++m_started)
+                std::thread([this] { Help(); }).detach();
+        } catch (const std::system_error &) {
+            // No more threads to be had: the ones there are do the work.
         }
+        return std::min(wanted, m_started);
     }
-    void Work(std::vector<TChunkJob> &jobs, TChunkParser &parser)
+    void Work()
     {
-        std::size_t finished = 0;
-        for (std::size_t j; (j = m_next.fetch_add(1)) < jobs.size(); ++finished)
-            SafeRun(jobs[j], parser);
-        const std::lock_guard lock(m_mutex);
-        m_done += finished;
+        for (std::size_t i; (i = m_next.fetch_add(1)) < m_count;)
+            (*m_task)(i);
     }
-    void Help(unsigned index)
+    void Help()
     {
         std::uint64_t seen = 0;
+        const auto pending = [&] { return m_open.load() && m_batch.load() != seen; };
         for (;;) {
-            std::vector<TChunkJob> *jobs = nullptr;
-            {
-                std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [&] { return m_stop || (m_jobs && m_batch != seen); });
-                if (m_stop)
-                    return;
-                seen = m_batch;
-                jobs = m_jobs;
-                ++m_active;
+            const bool spun = SpinFor(pending);
+            std::unique_lock lock(m_mutex);
+            if (!spun) {
+                ++m_sleepers;
+                m_wake.wait(lock, pending);
+                --m_sleepers;
             }
-            Work(*jobs, m_parsers[index]);
-            const std::lock_guard lock(m_mutex);
-            --m_active;
-            m_finished.notify_one();
+            if (!pending())
+                continue; // the batch closed before this thread got to it
+            seen = m_batch.load();
+            if (m_joined == m_allowed)
+                continue; // as many threads as the read asked for are on it already
+            ++m_joined;
+            ++m_active;
+            lock.unlock();
+            Work();
+            lock.lock();
+            if (--m_active == 0 && m_mainWaits)
+                m_finished.notify_one();
         }
     }
 
-    const unsigned m_threads;
-    std::vector<TChunkParser> m_parsers;
-    std::vector<std::thread> m_helpers;
-    std::mutex m_mutex;
+    std::mutex m_runMutex; // held by the read whose batch runs
+    unsigned m_started = 0;
+    std::mutex m_mutex; // guards what follows; the atomics are also read while spinning
     std::condition_variable m_wake, m_finished;
-    std::vector<TChunkJob> *m_jobs = nullptr;
+    const std::function<void(std::size_t)> *m_task = nullptr;
+    std::size_t m_count = 0;
     std::atomic<std::size_t> m_next{0};
-    std::size_t m_done = 0, m_active = 0;
-    std::uint64_t m_batch = 0;
-    bool m_stop = false;
+    unsigned m_allowed = 0, m_joined = 0, m_sleepers = 0;
+    std::atomic<unsigned> m_active{0};
+    std::atomic<std::uint64_t> m_batch{0};
+    std::atomic<bool> m_open{false};
+    bool m_mainWaits = false;
 };
 
 // The window, the outer document and the lists, fed by the carver.
 class TStreamReader {
 public:
-    explicit TStreamReader(const THybridsReadOptions &options)
-        : m_options(options), m_carver(options.entriesPerChunk, *this), m_workers(options.threads)
+    TStreamReader(const THybridsReadOptions &options, bool exactThreads)
+        : m_options(options), m_exactThreads(exactThreads), m_carver(options.entriesPerChunk, *this)
     {
     }
 
@@ -767,7 +844,15 @@ private:
                 job.list = &m_validateOnly;
             }
         }
-        m_workers.Run(m_jobs);
+        std::size_t bytes = 0;
+        for (const TChunkJob &job : m_jobs)
+            bytes += job.size;
+        // Another thread pays for itself only on enough text; a thread count asked for (as
+        // tests do) is used on any batch, so that the threaded path is what they compare.
+        std::size_t helpers = std::min<std::size_t>(m_options.threads - 1, m_jobs.size() - 1);
+        if (!m_exactThreads)
+            helpers = std::min(helpers, bytes / MinBytesPerThread);
+        TParsePool::Shared().Run(m_jobs.size(), unsigned(helpers), [this](std::size_t j) { SafeRun(m_jobs[j]); });
         for (TChunkJob &job : m_jobs) {
             if (!job.valid)
                 return false; // not JSON, wherever it lies: the whole text is refused
@@ -846,8 +931,8 @@ private:
     }
 
     const THybridsReadOptions m_options;
+    const bool m_exactThreads;
     TCarver<TStreamReader> m_carver;
-    TChunkWorkers m_workers;
     std::vector<char> m_window;
     std::size_t m_filled = 0, m_scanned = 0, m_outerFrom = 0, m_pieceFrom = 0;
     std::string m_outer;
@@ -918,11 +1003,12 @@ std::optional<THybridDataArray> ReadHybridsStream(const TReadSome &readSome, THy
     try {
         if (options.entriesPerChunk == 0)
             options.entriesPerChunk = DefaultEntriesPerChunk;
+        const bool exactThreads = options.threads != 0;
         if (options.threads == 0)
             options.threads = DefaultThreads();
         if (options.windowBytes == 0)
             options.windowBytes = DefaultWindowBytes;
-        TStreamReader reader(options);
+        TStreamReader reader(options, exactThreads);
         return reader.Read(readSome);
     } catch (const std::bad_alloc &) {
         return std::nullopt; // a list too large for the memory left is not read at all

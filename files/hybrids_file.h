@@ -29,7 +29,8 @@ struct THybridsReadOptions {
     // The reader parses the list that many entries at a time, so that memory stays near the
     // size of the text; tests compare sizes (0: the usual size).
     std::size_t entriesPerChunk = 0;
-    // Threads that parse the chunks (0: a few, by the machine).
+    // Threads that parse the chunks (0: a few, by the machine, and only on batches large enough
+    // to pay for them; a number given here is used on every batch of more than one chunk).
     unsigned threads = 0;
     // Bytes of text held at once, grown only for a chunk larger than that (0: a few MB).
     std::size_t windowBytes = 0;

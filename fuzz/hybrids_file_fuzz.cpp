@@ -3,22 +3,36 @@
 // must survive a write and a read.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "files/hybrids_file.h"
+
+namespace {
+
+struct TWay {
+    std::size_t perChunk;
+    unsigned threads;
+    std::size_t window;
+};
+
+// Small chunks on one thread; several threads, with a window a few bytes wide that must grow
+// and carry pieces over.
+constexpr TWay Ways[] = {{1, 1, 0}, {3, 1, 0}, {1, 2, 16}, {1, 2, 100}, {1, 3, 16}, {1, 3, 100}};
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char *>(data), size);
     const auto list = qrn::ReadHybridsText(bytes);
-    // Read whole, or split into small chunks, the text must give the same answer.
-    for (const std::size_t perChunk : {0, 1, 3})
-        if (qrn::ReadHybridsTextInChunks(bytes, perChunk) != list)
-            __builtin_trap();
-    // Several threads, and a window a few bytes wide that must grow and carry pieces over.
-    for (const unsigned threads : {2, 3})
-        for (const std::size_t window : {16, 100})
-            if (qrn::ReadHybridsTextInChunks(bytes, 1, threads, window) != list)
-                __builtin_trap();
+    // Read whole, the text must give the same answer.
+    if (qrn::ReadHybridsTextInChunks(bytes, 0) != list)
+        __builtin_trap();
+    // And so must one other way of reading it, picked by a hash of the bytes: every way meets
+    // every kind of input, at a sixth of the cost of reading each input every way.
+    const TWay &way = Ways[std::hash<std::string_view>()(bytes) % std::size(Ways)];
+    if (qrn::ReadHybridsTextInChunks(bytes, way.perChunk, way.threads, way.window) != list)
+        __builtin_trap();
     if (list) {
         const QByteArray text = qrn::WriteHybridsText(*list);
         if (qrn::ReadHybridsText(std::string_view(text.constData(), std::size_t(text.size()))) != list)
