@@ -115,25 +115,52 @@ std::optional<std::int64_t> Fraction(std::string_view text)
     return w | ((fromA & ~pastZ & ~w & highs) >> 2);
 }
 
-// A hash of the key without ASCII letter case, eight bytes at a time.
-[[gnu::always_inline]] inline std::uint32_t HashKey(const char *p, qsizetype size)
+// The n bytes (at most eight) at p as a word, the first in its lowest byte, zeros above the
+// last: one load when the buffer holds eight bytes ending at p + n (it begins at base), as it
+// does for nearly every name of a file, not a byte loop with a test for each byte.
+[[gnu::always_inline]] inline std::uint64_t ShortWord(const char *p, std::size_t n, const char *base)
+{
+    if (n == 0)
+        return 0;
+    std::uint64_t w = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (p + n - base >= 8) {
+            std::memcpy(&w, p + n - 8, 8);
+            return w >> (64 - 8 * n);
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        w |= std::uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
+    return w;
+}
+
+// A hash of the key without ASCII letter case, eight bytes at a time; any gathers the bits of
+// every byte, so that a key that is not plain ASCII shows in its high bits.
+[[gnu::always_inline]] inline std::uint32_t HashKey(const char *p, qsizetype size, const char *base, std::uint64_t &any)
 {
     std::uint64_t h = std::uint64_t(size) * 0x9E3779B97F4A7C15u;
+    any = 0;
     qsizetype i = 0;
     for (; i + 8 <= size; i += 8) {
         std::uint64_t w;
         std::memcpy(&w, p + i, 8);
+        any |= w;
         h = (h ^ LowerWord(w)) * 0xBF58476D1CE4E5B9u;
         h ^= h >> 29;
     }
     if (i < size) {
-        std::uint64_t w = 0;
-        for (int shift = 0; i < size; ++i, shift += 8)
-            w |= std::uint64_t(static_cast<unsigned char>(p[i])) << shift;
+        const std::uint64_t w = ShortWord(p + i, std::size_t(size - i), base);
+        any |= w;
         h = (h ^ LowerWord(w)) * 0x94D049BB133111EBu;
         h ^= h >> 31;
     }
     return std::uint32_t(h ^ (h >> 32));
+}
+
+[[gnu::always_inline]] inline std::uint32_t HashKey(const char *p, qsizetype size, const char *base)
+{
+    std::uint64_t any;
+    return HashKey(p, size, base, any);
 }
 
 // The high bit of each byte of w that is zero, and of no other.
@@ -174,6 +201,49 @@ const char *NextMark(const char *p, const char *end, bool equals)
     return end;
 }
 
+// The first CR or LF from p on, or end.
+const char *LineEnd(const char *p, const char *end)
+{
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        if (const int bits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))); bits != 0)
+            return p + std::countr_zero(unsigned(bits));
+    }
+#endif
+    for (; p != end; ++p)
+        if (*p == '\r' || *p == '\n')
+            return p;
+    return end;
+}
+
+// How many "=" and "[" the bytes hold, sixteen at a time where SSE2 is there.
+std::pair<std::size_t, std::size_t> CountEntryMarks(const char *p, const char *end)
+{
+    std::size_t equals = 0, brackets = 0;
+#ifdef __SSE2__
+    const __m128i equal = _mm_set1_epi8('='), bracket = _mm_set1_epi8('['), zero = _mm_setzero_si128();
+    while (end - p >= 16) {
+        // Byte counters, each match subtracting -1, summed before any of them can overflow.
+        __m128i e = zero, b = zero;
+        for (int i = 0; i < 255 && end - p >= 16; ++i, p += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            e = _mm_sub_epi8(e, _mm_cmpeq_epi8(v, equal));
+            b = _mm_sub_epi8(b, _mm_cmpeq_epi8(v, bracket));
+        }
+        const __m128i se = _mm_sad_epu8(e, zero), sb = _mm_sad_epu8(b, zero);
+        equals += std::size_t(_mm_cvtsi128_si32(se)) + std::size_t(_mm_cvtsi128_si32(_mm_srli_si128(se, 8)));
+        brackets += std::size_t(_mm_cvtsi128_si32(sb)) + std::size_t(_mm_cvtsi128_si32(_mm_srli_si128(sb, 8)));
+    }
+#endif
+    for (; p != end; ++p) {
+        equals += *p == '=';
+        brackets += *p == '[';
+    }
+    return {equals, brackets};
+}
+
 // The section's number mixed into an entry key's hash, and every bit of it spread to the low
 // ones that pick a slot.
 [[gnu::always_inline]] inline std::uint32_t EntryHash(std::uint32_t keyHash, std::uint32_t section)
@@ -187,12 +257,20 @@ const char *NextMark(const char *p, const char *end, bool equals)
     return h;
 }
 
-bool SameBytesNoCase(const char *a, const char *b, qsizetype size)
+// Equal bytes but for ASCII letter case, eight at a time; a and b lie in buffers that begin at
+// baseA and baseB.
+bool SameBytesNoCase(const char *a, const char *b, qsizetype size, const char *baseA, const char *baseB)
 {
-    for (qsizetype i = 0; i < size; ++i)
-        if (a[i] != b[i] && LowerAscii(a[i]) != LowerAscii(b[i]))
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t wa, wb;
+        std::memcpy(&wa, a + i, 8);
+        std::memcpy(&wb, b + i, 8);
+        if (LowerWord(wa) != LowerWord(wb))
             return false;
-    return true;
+    }
+    return i == size
+        || LowerWord(ShortWord(a + i, std::size_t(size - i), baseA)) == LowerWord(ShortWord(b + i, std::size_t(size - i), baseB));
 }
 
 } // namespace
@@ -261,9 +339,14 @@ inline const char *TSettingsStore::Bytes(qsizetype begin) const
     return begin < m_text.size() ? m_text.constData() + begin : m_added.constData() + (begin - m_text.size());
 }
 
-bool TSettingsStore::SameKey(TText stored, const char *key, qsizetype size) const
+inline const char *TSettingsStore::Base(qsizetype begin) const
 {
-    return stored.size == size && SameBytesNoCase(Bytes(stored.begin), key, size);
+    return begin < m_text.size() ? m_text.constData() : m_added.constData();
+}
+
+inline bool TSettingsStore::SameKey(TText stored, const char *key, qsizetype size, const char *keyBase) const
+{
+    return stored.size == size && SameBytesNoCase(Bytes(stored.begin), key, size, Base(stored.begin), keyBase);
 }
 
 TSettingsStore::TText TSettingsStore::AddBytes(const QByteArray &bytes) const
@@ -273,83 +356,115 @@ TSettingsStore::TText TSettingsStore::AddBytes(const QByteArray &bytes) const
     return text;
 }
 
-TSettingsStore::TText TSettingsStore::KeyOf(TText name) const
+// The common key, inline: a name of plain ASCII, trimmed. base is the start of the buffer that
+// holds the name, whose place in it is name.begin - baseBegin.
+[[gnu::always_inline]] inline TSettingsStore::TKey TSettingsStore::KeyIn(TText name, const char *base, std::uint32_t baseBegin) const
 {
-    const char *p = Bytes(name.begin);
+    const char *const p = base + (name.begin - baseBegin);
     std::uint32_t begin = 0, end = name.size;
     while (begin < end && IsAsciiSpace(p[begin]))
         ++begin;
     while (end > begin && IsAsciiSpace(p[end - 1]))
         --end;
-    std::uint64_t any = 0;
-    std::uint32_t i = begin;
-    for (std::uint64_t w; i + 8 <= end; i += 8) {
-        std::memcpy(&w, p + i, 8);
-        any |= w;
-    }
-    for (; i < end; ++i)
-        any |= static_cast<unsigned char>(p[i]);
-    if ((any & 0x8080808080808080u) == 0)
-        return {name.begin + begin, end - begin};
-    // Rare: trimming and letter case go by the decoded text.
-    const QByteArray bytes(p, name.size);
+    std::uint64_t any;
+    const std::uint32_t hash = HashKey(p + begin, end - begin, base, any);
+    if ((any & 0x8080808080808080u) == 0) [[likely]]
+        return {{name.begin + begin, end - begin}, hash};
+    return KeyOfText(name, p, begin, end);
+}
+
+TSettingsStore::TKey TSettingsStore::KeyOf(TText name) const
+{
+    return name.begin < m_text.size() ? KeyIn(name, m_text.constData(), 0)
+                                      : KeyIn(name, m_added.constData(), std::uint32_t(m_text.size()));
+}
+
+TSettingsStore::TKey TSettingsStore::KeyOfText(TText name, const char *p, std::uint32_t begin, std::uint32_t end) const
+{
+    // Trimming and letter case go by the decoded text.
     QStringDecoder decoder(QStringConverter::System, QStringConverter::Flag::Stateless);
-    const QString decoded = decoder.decode(bytes);
+    QString decoded = decoder.decode(QByteArrayView(p, name.size));
+    TText key;
     if (!decoder.hasError())
-        return AddBytes(decoded.trimmed().toCaseFolded().toUtf8());
-    // Valid UTF-8, as every key above is, never holds the byte FF: these keys stay apart.
-    return AddBytes(QByteArray(1, '\xFF') + QByteArray(p + begin, end - begin));
+        key = AddBytes(std::move(decoded).trimmed().toCaseFolded().toUtf8());
+    else // valid UTF-8, as every key above is, never holds the byte FF: these keys stay apart
+        key = AddBytes(QByteArray(1, '\xFF') + QByteArray(p + begin, end - begin));
+    return {key, HashKey(Bytes(key.begin), key.size, Base(key.begin))};
 }
 
 QByteArray TSettingsStore::LookupKey(const QString &name) { return name.trimmed().toCaseFolded().toUtf8(); }
 
 std::uint32_t TSettingsStore::SectionFor(TText name)
 {
-    const TText key = KeyOf(name);
-    const std::uint32_t hash = EntryHash(HashKey(Bytes(key.begin), key.size), 0);
+    const TKey key = KeyOf(name);
+    const std::uint32_t hash = EntryHash(key.hash, 0);
+    const char *const bytes = Bytes(key.text.begin), *const base = Base(key.text.begin);
     const std::int64_t found = m_sectionIndex.Find(hash, [&](std::uint32_t s) {
-        return SameKey(m_sections[s].key, Bytes(key.begin), key.size);
+        return SameKey(m_sections[s].key, bytes, key.text.size, base);
     });
     if (found >= 0)
         return std::uint32_t(found);
     const auto index = static_cast<std::uint32_t>(m_sections.size());
-    m_sections.push_back(TSection{name, key, hash});
+    m_sections.push_back(TSection{name, key.text, hash});
     m_sectionIndex.Insert(hash, index);
     return index;
 }
 
-std::int64_t TSettingsStore::FindEntry(std::uint32_t section, std::uint32_t hash, const char *key, qsizetype size) const
+std::int64_t TSettingsStore::FindEntry(std::uint32_t section, std::uint32_t hash, const char *key, qsizetype size,
+                                      const char *keyBase) const
 {
     IndexSection(section);
     return m_entryIndex.Lookup(hash, [&](std::uint32_t e) {
-        return m_entries[e].section == section && SameKey(m_entries[e].key, key, size);
+        return m_entries[e].section == section && SameKey(m_entries[e].key, key, size, keyBase);
     });
+}
+
+void TSettingsStore::IndexRun(const TRun &run, std::uint32_t section) const
+{
+    const char *const text = m_text.constData();
+    for (std::uint32_t i = run.first; i < run.end; ++i) {
+        TEntry &e = m_entries[i];
+        const TKey key = KeyIn(e.name, text, 0); // a parsed name lies in the text
+        e.key = key.text;
+        const std::uint32_t hash = EntryHash(key.hash, section);
+        const char *const bytes = Bytes(key.text.begin), *const base = Base(key.text.begin);
+        const std::int64_t found = m_entryIndex.Find(hash, [&](std::uint32_t f) {
+            return m_entries[f].section == section && SameKey(m_entries[f].key, bytes, key.text.size, base);
+        });
+        if (found < 0) {
+            m_entryIndex.Insert(hash, i);
+            continue;
+        }
+        // A name given twice keeps its first place and spelling, and the value read last.
+        TEntry &first = m_entries[std::size_t(found)];
+        first.kind = e.kind;
+        first.number = e.number;
+        first.textSize = e.textSize;
+        e.kind = TKind::Merged;
+    }
 }
 
 void TSettingsStore::IndexSection(std::uint32_t section) const
 {
     TSection &s = m_sections[section];
-    for (std::uint32_t run = s.firstRun; run != UINT32_MAX; run = m_runs[run].next) {
-        for (std::uint32_t i = m_runs[run].first; i < m_runs[run].end; ++i) {
-            TEntry &e = m_entries[i];
-            e.key = KeyOf(e.name);
-            e.hash = EntryHash(HashKey(Bytes(e.key.begin), e.key.size), section);
-            const std::int64_t found = m_entryIndex.Find(e.hash, [&](std::uint32_t f) {
-                return m_entries[f].section == section && SameKey(m_entries[f].key, Bytes(e.key.begin), e.key.size);
-            });
-            if (found < 0) {
-                m_entryIndex.Insert(e.hash, i);
-                continue;
-            }
-            // A name given twice keeps its first place and spelling, and the value read last.
-            TEntry &first = m_entries[std::size_t(found)];
-            first.kind = e.kind;
-            first.number = e.number;
-            first.textSize = e.textSize;
-            e.kind = TKind::Merged;
-        }
-    }
+    for (std::uint32_t run = s.firstRun; run != UINT32_MAX; run = m_runs[run].next)
+        IndexRun(m_runs[run], section);
     s.firstRun = s.lastRun = UINT32_MAX;
+}
+
+void TSettingsStore::IndexAll() const
+{
+    // In the order of the text rather than section by section, whose lines may lie all over it:
+    // the entries and the text are then read front to back.
+    for (const TRun &run : m_runs) {
+        if (run.first == run.end)
+            continue;
+        const std::uint32_t section = m_entries[run.first].section;
+        if (m_sections[section].firstRun != UINT32_MAX) // not indexed yet
+            IndexRun(run, section);
+    }
+    for (TSection &s : m_sections)
+        s.firstRun = s.lastRun = UINT32_MAX;
 }
 
 std::pair<TSettingsStore::TKind, std::int64_t> TSettingsStore::Typed(TKind kind, std::int64_t number, std::string_view value)
@@ -388,10 +503,11 @@ void TSettingsStore::Parse(const QByteArray &text)
     const char *const all = m_text.constData();
     const char *p = all;
     const char *const end = all + m_text.size();
-    // Room for the entries of a file written as the program writes it (lines of some twenty
-    // bytes), so that a usual file grows nothing; a huge one grows past the first million.
-    m_entries.reserve(std::min(std::size_t(m_text.size()) / 16, std::size_t(1) << 20));
-    m_sectionIndex.Reset(std::min(std::size_t(m_text.size()) / 128, std::size_t(1) << 17));
+    // Room for as many entries as the text has "=" and sections as it has "[": a guess from
+    // its size would be too little for short lines and far too much for a text of few entries.
+    const auto [equals, brackets] = CountEntryMarks(p, end);
+    m_entries.reserve(equals);
+    m_sectionIndex.Reset(brackets);
     m_entryIndex.Reset(16);
     // A UTF-8 mark before the first line is no part of it.
     if (m_text.startsWith("\xEF\xBB\xBF"))
@@ -400,8 +516,7 @@ void TSettingsStore::Parse(const QByteArray &text)
     while (p != end) {
         const char *const line = p;
         if (*p == '[') {
-            while (p != end && *p != '\r' && *p != '\n')
-                ++p;
+            p = LineEnd(p, end);
             std::string_view name(line + 1, std::size_t(p - line - 1));
             name = name.substr(0, name.find(';'));
             if (const std::size_t close = name.rfind(']'); close != std::string_view::npos)
@@ -421,18 +536,23 @@ void TSettingsStore::Parse(const QByteArray &text)
                 p = NextMark(p + 1, end, false);
             }
             if (p != end && *p != '\r' && *p != '\n') {
-                while (p != end && *p != '\r' && *p != '\n')
-                    ++p;
-                // One scan finds the first "=" and the first ";" outside quotes.
+                // A quote or a ";": from the line's start again, mark by mark, for the first "="
+                // and the first ";" outside quotes.
                 eq = nullptr;
                 bool quoted = false;
-                for (const char *q = line; q != p && !stop; ++q) {
-                    if (*q == '"')
+                for (p = line;; ++p) {
+                    p = NextMark(p, end, !eq);
+                    if (p == end || *p == '\r' || *p == '\n')
+                        break;
+                    if (*p == '"') {
                         quoted = !quoted;
-                    else if (!quoted && *q == ';')
-                        stop = q;
-                    else if (!quoted && *q == '=' && !eq)
-                        eq = q;
+                    } else if (!quoted && *p == ';') {
+                        stop = p;
+                        p = LineEnd(p, end);
+                        break;
+                    } else if (!quoted && *p == '=' && !eq) {
+                        eq = p;
+                    }
                 }
             }
             // Empty lines and comments hold nothing; entries before the first section belong
@@ -440,7 +560,7 @@ void TSettingsStore::Parse(const QByteArray &text)
             if (eq && *line != ';' && current != UINT32_MAX) {
                 const TText name{std::uint32_t(line - all), std::uint32_t(eq - line)};
                 const auto valueSize = std::uint32_t((stop ? stop : p) - eq - 1);
-                m_entries.push_back(TEntry{name, {}, current, 0, eq + 1 - all, valueSize, TKind::Unread});
+                m_entries.push_back(TEntry{name, {}, current, eq + 1 - all, valueSize, TKind::Unread});
                 ++m_runs.back().end;
             }
         }
@@ -451,45 +571,56 @@ void TSettingsStore::Parse(const QByteArray &text)
 
 QByteArray TSettingsStore::Serialize() const
 {
-    for (std::uint32_t s = 0; s < m_sections.size(); ++s)
-        IndexSection(s);
-    // Entries grouped by section, each group in entry order: a counting sort by section.
+    IndexAll();
+    // The entries written, grouped by section, each group in entry order: a counting sort by
+    // section. The same pass bounds the text's size (a number takes at most 20 characters), so
+    // that it is put down in one buffer of about its size, whatever the lines merged away.
     std::vector<std::uint32_t> start(m_sections.size() + 1, 0);
-    for (const TEntry &e : m_entries)
+    std::size_t size = sizeof WarningLine - 1;
+    for (const TSection &section : m_sections)
+        size += section.name.size + 6;
+    for (const TEntry &e : m_entries) {
+        if (e.kind == TKind::Merged)
+            continue;
         ++start[e.section + 1];
+        size += e.name.size + 3 + std::max<std::size_t>(e.textSize, 20);
+    }
     for (std::size_t s = 1; s < start.size(); ++s)
         start[s] += start[s - 1];
-    std::vector<std::uint32_t> order(m_entries.size());
+    std::vector<std::uint32_t> order(start.back());
     {
         std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
         for (std::uint32_t i = 0; i < m_entries.size(); ++i)
-            order[next[m_entries[i].section]++] = i;
+            if (m_entries[i].kind != TKind::Merged)
+                order[next[m_entries[i].section]++] = i;
     }
-    QByteArray out;
-    out.reserve(m_text.size() + m_added.size() + qsizetype(m_sections.size()) * 8 + 64);
-    out += WarningLine;
-    char number[24];
+    QByteArray out(qsizetype(size), Qt::Uninitialized);
+    char *o = out.data();
+    const auto put = [&o](const char *bytes, std::size_t n) {
+        std::memcpy(o, bytes, n);
+        o += n;
+    };
+    put(WarningLine, sizeof WarningLine - 1);
     for (std::size_t s = 0; s < m_sections.size(); ++s) {
-        out += "\r\n[";
-        out.append(Bytes(m_sections[s].name.begin), m_sections[s].name.size);
-        out += "]\r\n";
+        put("\r\n[", 3);
+        put(Bytes(m_sections[s].name.begin), m_sections[s].name.size);
+        put("]\r\n", 3);
         for (std::uint32_t i = start[s]; i < start[s + 1]; ++i) {
             const TEntry &e = m_entries[order[i]];
-            if (e.kind == TKind::Merged)
-                continue;
-            out.append(Bytes(e.name.begin), e.name.size);
-            out += '=';
+            put(Bytes(e.name.begin), e.name.size);
+            *o++ = '=';
             const auto [kind, value] = Typed(e);
             switch (kind) {
-            case TKind::Integer: out.append(number, std::to_chars(number, number + sizeof number, value).ptr - number); break;
-            case TKind::Bool: out += value ? '1' : '0'; break;
-            case TKind::Text: out.append(Bytes(e.number), e.textSize); break;
+            case TKind::Integer: o = std::to_chars(o, o + 20, value).ptr; break;
+            case TKind::Bool: *o++ = value ? '1' : '0'; break;
+            case TKind::Text: put(Bytes(e.number), e.textSize); break;
             case TKind::Unread:
             case TKind::Merged: break;
             }
-            out += "\r\n";
+            put("\r\n", 2);
         }
     }
+    out.truncate(o - out.constData());
     return out;
 }
 
@@ -498,15 +629,15 @@ const TSettingsStore::TEntry *TSettingsStore::Find(const QString &section, const
     if (m_sections.empty())
         return nullptr;
     const QByteArray sectionKey = LookupKey(section);
-    const std::uint32_t sectionHash = EntryHash(HashKey(sectionKey.constData(), sectionKey.size()), 0);
+    const std::uint32_t sectionHash = EntryHash(HashKey(sectionKey.constData(), sectionKey.size(), sectionKey.constData()), 0);
     const std::int64_t s = m_sectionIndex.Lookup(sectionHash, [&](std::uint32_t i) {
-        return SameKey(m_sections[i].key, sectionKey.constData(), sectionKey.size());
+        return SameKey(m_sections[i].key, sectionKey.constData(), sectionKey.size(), sectionKey.constData());
     });
     if (s < 0)
         return nullptr;
     const QByteArray key = LookupKey(name);
-    const std::uint32_t hash = EntryHash(HashKey(key.constData(), key.size()), std::uint32_t(s));
-    const std::int64_t e = FindEntry(std::uint32_t(s), hash, key.constData(), key.size());
+    const std::uint32_t hash = EntryHash(HashKey(key.constData(), key.size(), key.constData()), std::uint32_t(s));
+    const std::int64_t e = FindEntry(std::uint32_t(s), hash, key.constData(), key.size(), key.constData());
     return e < 0 ? nullptr : &m_entries[std::size_t(e)];
 }
 
@@ -538,10 +669,11 @@ void TSettingsStore::WriteInteger(const QString &section, const QString &name, s
     const std::uint32_t index = SectionFor(AddBytes(section.toLocal8Bit()));
     IndexSection(index);
     const TText nameText = AddBytes(name.toLocal8Bit());
-    const TText key = KeyOf(nameText);
-    const QByteArray keyBytes(Bytes(key.begin), key.size); // m_added may move below
-    const std::uint32_t hash = EntryHash(HashKey(keyBytes.constData(), key.size), index);
-    if (const std::int64_t found = FindEntry(index, hash, keyBytes.constData(), key.size); found >= 0) {
+    const TKey key = KeyOf(nameText);
+    const QByteArray keyBytes(Bytes(key.text.begin), key.text.size); // m_added may move below
+    const std::uint32_t hash = EntryHash(key.hash, index);
+    if (const std::int64_t found = FindEntry(index, hash, keyBytes.constData(), keyBytes.size(), keyBytes.constData());
+        found >= 0) {
         TEntry &e = m_entries[std::size_t(found)];
         e.kind = TKind::Integer;
         e.number = value;
@@ -550,7 +682,7 @@ void TSettingsStore::WriteInteger(const QString &section, const QString &name, s
     // Not found: Find only marks the empty slot that Insert fills.
     (void)m_entryIndex.Find(hash, [](std::uint32_t) { return false; });
     m_entryIndex.Insert(hash, std::uint32_t(m_entries.size()));
-    m_entries.push_back(TEntry{nameText, key, index, hash, value, 0, TKind::Integer});
+    m_entries.push_back(TEntry{nameText, key.text, index, value, 0, TKind::Integer});
 }
 
 bool TSettingsStore::LoadFile(const QString &path)

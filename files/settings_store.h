@@ -49,7 +49,6 @@ private:
     struct TEntry {
         TText name, key; // key: filled when the entry's section is indexed
         std::uint32_t section = 0;
-        std::uint32_t hash = 0; // of the key and the section
         std::int64_t number = 0; // the integer, or 0/1; for text the value's begin
         std::uint32_t textSize = 0;
         TKind kind = TKind::Text; // Merged: a later line of a name read before
@@ -81,20 +80,35 @@ private:
     };
 
     const char *Bytes(qsizetype begin) const;
-    bool SameKey(TText stored, const char *key, qsizetype size) const;
+    // Where the buffer that holds those bytes begins (m_text's or m_added's).
+    const char *Base(qsizetype begin) const;
+    bool SameKey(TText stored, const char *key, qsizetype size, const char *keyBase) const;
     // The key a name is found by: its trimmed bytes when they are ASCII (compared without letter
     // case), else its trimmed, case-folded text (or, for bytes that are no text of the system's
-    // encoding, the bytes themselves) kept in m_added.
-    TText KeyOf(TText name) const;
+    // encoding, the bytes themselves) kept in m_added; and the key's hash.
+    struct TKey {
+        TText text;
+        std::uint32_t hash = 0;
+    };
+    TKey KeyOf(TText name) const;
+    // The same for a name in the buffer at base, whose place baseBegin is the buffer's start.
+    TKey KeyIn(TText name, const char *base, std::uint32_t baseBegin) const;
+    // The key of a name that is not plain ASCII; its bytes at p, trimmed of ASCII blanks to
+    // [begin, end).
+    TKey KeyOfText(TText name, const char *p, std::uint32_t begin, std::uint32_t end) const;
     static QByteArray LookupKey(const QString &name);
 
     const TEntry *Find(const QString &section, const QString &name) const;
     // The entry of that section and key, or -1.
-    std::int64_t FindEntry(std::uint32_t section, std::uint32_t hash, const char *key, qsizetype size) const;
+    std::int64_t FindEntry(std::uint32_t section, std::uint32_t hash, const char *key, qsizetype size,
+                           const char *keyBase) const;
     std::uint32_t SectionFor(TText name);
     // Puts the section's parsed entries into the index, merging the lines that name one entry
     // again. A reading needs only its own section, so the others wait until asked for or written.
     void IndexSection(std::uint32_t section) const;
+    // Every section not indexed yet, as writing the file needs.
+    void IndexAll() const;
+    void IndexRun(const TRun &run, std::uint32_t section) const;
     TText AddBytes(const QByteArray &bytes) const;
     static std::pair<TKind, std::int64_t> Typed(TKind kind, std::int64_t number, std::string_view value);
     std::pair<TKind, std::int64_t> Typed(const TEntry &e) const;
