@@ -132,6 +132,9 @@ struct TShownGrid {
         const std::size_t before = HeapInUse();
         grid = new THybridGrid(shared, &window);
         grid->setGeometry(10, 10, 500, 400);
+        // The grid hears of the document's changes as in the main window.
+        doc.OnListChanged = [this] { grid->RefreshHybridGrid(); };
+        doc.OnEntryAppended = [this](std::size_t entry) { grid->EntryAppended(entry); };
         window.show();
         grid->RefreshHybridGrid();
         Paint();
@@ -165,9 +168,10 @@ void BM_RefreshHybridGrid(benchmark::State &state)
     TShownGrid shown(rows, 1000);
     shown.ClickHeading(ColFirstAspect);
     std::int32_t kind = 0;
+    // The Add announces itself and the grid shows the new list, as after any rebuild: the new
+    // row in its sorted place, no focus or selection, the top in view.
     for (auto _ : state) {
         shown.doc.Add(kind++ % HybridKindCount);
-        shown.grid->RefreshHybridGrid();
         shown.Paint();
     }
     // The grid's heap (model, view, headers, backing store) beyond the records, from the
@@ -186,7 +190,6 @@ void BM_AddWithUndo(benchmark::State &state)
     TShownGrid shown(static_cast<std::size_t>(state.range(0)), 1000);
     shown.ClickHeading(ColFirstAspect);
     THybridHistory history(shown.doc);
-    shown.doc.OnListChanged = [&shown] { shown.grid->RefreshHybridGrid(); };
     std::int32_t kind = 0;
     for (auto _ : state) {
         history.Add(kind++ % HybridKindCount);

@@ -49,6 +49,14 @@ void THybridList::EntryChanged(std::size_t entry)
         OnEntryChanged(entry);
 }
 
+void THybridList::EntryAppended()
+{
+    if (OnEntryAppended)
+        OnEntryAppended(recaHybrids.size() - 1);
+    else
+        ListChanged();
+}
+
 void THybridList::SetHybridChanges(bool value)
 {
     fHybridChanges = value;
@@ -65,7 +73,7 @@ bool THybridList::Add(std::int32_t kind)
     if (!IsKnownKind(kind))
         return false;
     recaHybrids.push_back(NewHybridData(kind));
-    ListChanged();
+    EntryAppended();
     SetHybridChanges(true);
     return true;
 }
@@ -107,7 +115,7 @@ bool THybridList::Append(const THybridData &hybrid)
     if (!IsValidHybrid(hybrid))
         return false;
     recaHybrids.push_back(hybrid);
-    ListChanged();
+    EntryAppended();
     SetHybridChanges(true);
     return true;
 }

@@ -54,6 +54,9 @@ public:
     std::function<void()> OnListChanged;
     // One entry's values changed in place; the grid updates that row and does not re-sort.
     std::function<void(std::size_t entry)> OnEntryChanged;
+    // An entry was appended at the end (Add, Append), nothing else changed; without this
+    // listener OnListChanged hears of it.
+    std::function<void(std::size_t entry)> OnEntryAppended;
     // The file-panel text was rewritten.
     std::function<void(const std::string &)> OnFilePanelChanged;
 
@@ -126,6 +129,7 @@ private:
     void SetPanel(std::string text);
     void ListChanged();
     void EntryChanged(std::size_t entry);
+    void EntryAppended();
 
     THybridDataArray recaHybrids;
     bool fHybridChanges = false;

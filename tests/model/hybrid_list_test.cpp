@@ -201,14 +201,15 @@ TEST(HybridList, EachOperationAnnouncesWhatItChanged)
         std::function<void(THybridList &)> run;
         int listChanges;
         std::vector<std::size_t> entriesChanged;
+        std::vector<std::size_t> entriesAppended = {};
     };
     const std::vector<Case> cases = {
-        {"Add", [](THybridList &d) { d.Add(3); }, 1, {}},
+        {"Add", [](THybridList &d) { d.Add(3); }, 0, {}, {2}},
         {"Remove", [](THybridList &d) { d.Remove(std::size_t{1}); }, 1, {}},
         {"Remove without focus", [](THybridList &d) { d.Remove(std::nullopt); }, 0, {}},
         {"Clear", [](THybridList &d) { d.Clear(); }, 1, {}},
         {"Source", [](THybridList &d) { d.SetSource(0, hsBlended); }, 1, {}},
-        {"Append", [](THybridList &d) { d.Append(NewHybridData(1)); }, 1, {}},
+        {"Append", [](THybridList &d) { d.Append(NewHybridData(1)); }, 0, {}, {2}},
         {"accepted edit", [](THybridList &d) { d.ApplyEdit(1, ColQty, "5"); }, 0, {1}},
         {"rejected edit", [](THybridList &d) { d.ApplyEdit(1, ColQty, "x"); }, 0, {}},
         {"loaded", [](THybridList &d) { d.HybridsLoaded({}); }, 1, {}},
@@ -219,17 +220,23 @@ TEST(HybridList, EachOperationAnnouncesWhatItChanged)
         {"insert", [](THybridList &d) { d.Insert(1, NewHybridData(1)); }, 1, {}},
         {"set entry", [](THybridList &d) { d.SetEntry(0, NewHybridData(5)); }, 0, {0}},
     };
-    for (const Case &c : cases) {
-        THybridList doc;
-        doc.HybridsLoaded({NewHybridData(5), NewHybridData(2)});
-        int listChanges = 0;
-        std::vector<std::size_t> entries;
-        doc.OnListChanged = [&] { ++listChanges; };
-        doc.OnEntryChanged = [&](std::size_t e) { entries.push_back(e); };
-        c.run(doc);
-        EXPECT_EQ(listChanges, c.listChanges) << c.what;
-        EXPECT_EQ(entries, c.entriesChanged) << c.what;
-    }
+    for (const Case &c : cases)
+        for (const bool hearsAppends : {false, true}) {
+            THybridList doc;
+            doc.HybridsLoaded({NewHybridData(5), NewHybridData(2)});
+            int listChanges = 0;
+            std::vector<std::size_t> entries, appended;
+            doc.OnListChanged = [&] { ++listChanges; };
+            doc.OnEntryChanged = [&](std::size_t e) { entries.push_back(e); };
+            if (hearsAppends)
+                doc.OnEntryAppended = [&](std::size_t e) { appended.push_back(e); };
+            c.run(doc);
+            // An append is a change of the list to a listener that does not tell them apart.
+            EXPECT_EQ(listChanges, hearsAppends ? c.listChanges : c.listChanges + int(c.entriesAppended.size()))
+                << c.what;
+            EXPECT_EQ(entries, c.entriesChanged) << c.what;
+            EXPECT_EQ(appended, hearsAppends ? c.entriesAppended : std::vector<std::size_t>{}) << c.what;
+        }
 }
 
 TEST(HybridList, LoadAndSaveOutcomes)

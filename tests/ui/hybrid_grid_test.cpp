@@ -497,6 +497,46 @@ TEST_F(HybridGridTest, RebuildDropsFocusSelectionScrollAndOpenEditButKeepsTheCol
     EXPECT_FALSE(EditorOpen());
 }
 
+// An appended entry gets its row without a rebuild when it can: the grid must show exactly what
+// a rebuild would, in any order, also after an edit left a key out of order.
+TEST_F(HybridGridTest, AnAppendedEntryStandsWhereARebuildPutsIt)
+{
+    doc.OnEntryAppended = [this](std::size_t entry) { grid->EntryAppended(entry); };
+    std::vector<THybridData> list;
+    for (int i = 0; i < 40; ++i)
+        list.push_back(Hybrid(i % 9, i % 4 * 10));
+    // The headings clicked first: none yet, then ascending, descending, and another column
+    // (a column clicked again turns descending only when it was ascending).
+    const std::vector<std::vector<int>> orders = {
+        {}, {ColHybrid, ColQty}, {ColHybrid, ColQty, ColQty}, {ColQty, ColHybrid}};
+    for (const std::vector<int> &headings : orders)
+        for (const bool edited : {false, true}) {
+            const std::string what = std::to_string(headings.size()) + " clicks, edited " + std::to_string(edited);
+            Load(list);
+            for (const int column : headings)
+                ClickHeading(column);
+            if (edited) {
+                Click(0, ColQty);
+                Type("035");
+                Press(Qt::Key_Return);
+                ASSERT_EQ(Shown(0, ColQty), "035") << what;
+            }
+            Click(5, ColQty);
+            grid->scrollToBottom();
+            ASSERT_TRUE(doc.Append(Hybrid(3, 20)));
+            ASSERT_TRUE(doc.Add(1));
+            const std::vector<std::size_t> appended = Tags();
+            const std::vector<QString> quantities = Column(ColQty);
+            EXPECT_FALSE(grid->FocusedEntry()) << what;
+            EXPECT_FALSE(grid->HasSelectedRow()) << what;
+            EXPECT_EQ(grid->verticalScrollBar()->value(), 0) << what;
+
+            grid->RefreshHybridGrid();
+            EXPECT_EQ(appended, Tags()) << what;
+            EXPECT_EQ(quantities, Column(ColQty)) << what << ": text shown as typed goes as at a rebuild";
+        }
+}
+
 TEST_F(HybridGridTest, AfterARebuildTheArrowKeysLandInTheCurrentColumn)
 {
     Load({Hybrid(5), Hybrid(5)});

@@ -131,6 +131,17 @@ void THybridGrid::RefreshHybridGrid()
     scrollToTop();
 }
 
+void THybridGrid::EntryAppended(std::size_t entry)
+{
+    DropEdit();
+    // As after a rebuild: no row focused or selected, the top in view.
+    selectionModel()->clear();
+    if (m_model->InsertAppended(entry))
+        scrollToTop();
+    else
+        RefreshHybridGrid();
+}
+
 void THybridGrid::RefreshEntry(std::size_t entry) { m_model->EntryChanged(entry); }
 
 void THybridGrid::DropEdit()

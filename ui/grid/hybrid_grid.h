@@ -31,6 +31,9 @@ public:
     // selection and scrolls to the top. An edit still open is dropped unapplied: the list may
     // already have changed under it.
     void RefreshHybridGrid();
+    // The entry just appended to the list: the grid shows what RefreshHybridGrid would, with
+    // the new row put in its place when the order allows instead of every row rebuilt.
+    void EntryAppended(std::size_t entry);
 
     // The list index (tag) of the focused row, if a row has the focus.
     std::optional<std::size_t> FocusedEntry() const;

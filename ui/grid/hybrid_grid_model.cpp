@@ -147,6 +147,7 @@ bool THybridGridModel::setData(const QModelIndex &index, const QVariant &value, 
     if (!accepted)
         return false;
     SetTypedText(entry, index.column(), typed);
+    NoteChangedRow(index.row());
     emit dataChanged(this->index(index.row(), 0), this->index(index.row(), ColumnCount - 1));
     return true;
 }
@@ -182,6 +183,55 @@ void THybridGridModel::SortRows(std::size_t rows)
     case ColQty: byField(&THybridData::Quantity); break;
     default: byAspect(Aspects[std::size_t(m_sortColumn - ColFirstAspect)]); break;
     }
+    m_inOrder = true;
+}
+
+std::uint32_t THybridGridModel::SortKey(std::size_t entry) const
+{
+    const std::uint32_t flip = m_sortDirection == TSortDirection::Descending ? 0xFFFFFFFFu : 0u;
+    const std::int32_t value = entry < m_document.size() ? ColumnValue(m_document[entry], m_sortColumn) : -1;
+    return OrderedKey(value) ^ flip;
+}
+
+void THybridGridModel::NoteChangedRow(int row)
+{
+    if (!m_inOrder || row < 0)
+        return;
+    const auto before = [this](std::uint32_t a, std::uint32_t b) {
+        const std::uint32_t ka = SortKey(a), kb = SortKey(b);
+        return ka < kb || (ka == kb && a < b);
+    };
+    // Only this row changed: in order with its neighbours, it is in order with all.
+    const auto r = static_cast<std::size_t>(row);
+    m_inOrder = (r == 0 || before(m_rows[r - 1], m_rows[r])) && (r + 1 >= m_rows.size() || before(m_rows[r], m_rows[r + 1]));
+}
+
+bool THybridGridModel::InsertAppended(std::size_t entry)
+{
+    if (!m_inOrder || entry != m_rows.size() || entry + 1 != m_document.size())
+        return false;
+    // The new entry is the last in list order, so it goes after every row of its key.
+    const std::uint32_t key = SortKey(entry);
+    const auto at = std::upper_bound(m_rows.begin(), m_rows.end(), key,
+                                     [this](std::uint32_t k, std::uint32_t e) { return k < SortKey(e); });
+    const auto row = static_cast<int>(at - m_rows.begin());
+    // A little room at a time: each append must not double the row order, nor copy it whole.
+    if (m_rows.size() == m_rows.capacity())
+        m_rows.reserve(m_rows.size() + m_rows.size() / 64 + 64);
+    beginInsertRows({}, row, row);
+    m_rows.insert(m_rows.begin() + row, static_cast<std::uint32_t>(entry));
+    endInsertRows();
+    DropAllTypedTexts();
+    return true;
+}
+
+void THybridGridModel::DropAllTypedTexts()
+{
+    if (m_typed.empty())
+        return;
+    m_typed.clear();
+    m_typed.shrink_to_fit();
+    emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
 }
 
 void THybridGridModel::Rebuild()
@@ -257,6 +307,7 @@ void THybridGridModel::EntryChanged(std::size_t entry)
     if (row < 0)
         return;
     DropTypedTexts(static_cast<std::uint32_t>(entry));
+    NoteChangedRow(row);
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
 }
 

@@ -43,6 +43,10 @@ public:
 
     // One row per list entry in list order, then sorted the current way; as-typed texts go.
     void Rebuild();
+    // The entry just appended to the list gets the row a rebuild would give it, as-typed texts
+    // going as at a rebuild, when the rows still stand in their order (no edit moved a key
+    // since the last sort). False, and nothing changed, when only a rebuild can tell.
+    bool InsertAppended(std::size_t entry);
     // A heading click: the column becomes the sort column, descending only when it was
     // ascending; the rows are re-ordered at once, keeping the focus on its entry.
     void SortByHeaderClick(int column);
@@ -75,6 +79,12 @@ private:
     const QString *TypedText(std::size_t entry, int column) const;
     // Makes the rows entries 0..rows-1, sorted the current way.
     void SortRows(std::size_t rows);
+    // The key an entry sorts by the current way, as SortRows orders it.
+    std::uint32_t SortKey(std::size_t entry) const;
+    // After a row's values changed in place: whether the rows still stand in the order a sort
+    // gives, by key and, among equal keys, by entry.
+    void NoteChangedRow(int row);
+    void DropAllTypedTexts();
 
     void SetTypedText(std::uint32_t entry, int column, const QString &typed);
     void DropTypedTexts(std::uint32_t entry);
@@ -85,6 +95,8 @@ private:
     // refresh.
     int m_editingRow = -1;
     std::vector<std::uint32_t> m_rows;
+    // The rows stand in sort order (an edit keeps its row in place, which may break it).
+    bool m_inOrder = true;
     std::vector<TTypedText> m_typed;
     int m_sortColumn = ColHybrid;
     TSortDirection m_sortDirection = TSortDirection::None;

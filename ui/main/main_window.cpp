@@ -116,6 +116,7 @@ TfrmQRNMain::TfrmQRNMain(TUserPrompts &prompts, TSettingsStore *settings, QWidge
     };
     m_document->OnListChanged = [this] { RefreshHybridGrid(); };
     m_document->OnEntryChanged = [this](std::size_t entry) { m_grid->RefreshEntry(entry); };
+    m_document->OnEntryAppended = [this](std::size_t entry) { m_grid->EntryAppended(entry); };
     m_grid->gridModel()->SetEditRule([this](std::size_t entry, int column, std::string_view text) {
         return m_history->Edit(entry, column, text);
     });
@@ -144,6 +145,7 @@ TfrmQRNMain::~TfrmQRNMain()
     // document (kept alive by the grid) nor the grid reports to a window that is going.
     m_document->OnListChanged = nullptr;
     m_document->OnEntryChanged = nullptr;
+    m_document->OnEntryAppended = nullptr;
     m_document->OnFilePanelChanged = nullptr;
     m_grid->gridModel()->SetEditRule(nullptr);
     m_grid->disconnect(this);
