@@ -222,6 +222,7 @@ constexpr std::size_t WindowPadding = 64;
 constexpr std::size_t ShortestWrittenEntry = 95;
 // Text below this much per thread is parsed sooner than another thread wakes up.
 constexpr std::size_t MinBytesPerThread = std::size_t(32) << 10;
+constexpr std::size_t WarmBytes = std::size_t(1) << 20;
 
 // Whether a list's entries can be the document's: its member name decides, unless an escaped
 // name before it might spell "Hybrids" too; then the outer document decides at the end.
@@ -314,6 +315,13 @@ constexpr std::uint64_t PrefixXor(std::uint64_t x)
 
 constexpr std::uint64_t BitsFrom(unsigned from) { return from >= 64 ? 0 : ~std::uint64_t(0) << from; }
 
+// Where a run of entries in the written form ended: before the entry at `next`, which is left
+// for more bytes when waitForMore, or at the list's closing bracket at `next`.
+struct TRun {
+    std::size_t next = 0;
+    bool listEnd = false, waitForMore = false;
+};
+
 // Finds every array that is a member value of the root and cuts it into pieces at every
 // entriesPerChunk-th of its own commas; reports them through the sink as the bytes stream by.
 // Inside a list, blocks without a backslash are read 64 bytes at a time.
@@ -322,12 +330,30 @@ class TCarver {
 public:
     TCarver(std::size_t entriesPerChunk, Sink &sink) : m_perChunk(entriesPerChunk), m_sink(sink) {}
 
-    // Reads text[from, to); text holds WindowPadding readable bytes past to. False when the
-    // brackets cannot balance, which no valid text allows.
-    bool Scan(const char *text, std::size_t from, std::size_t to)
+    // Reads text[from, to); text holds WindowPadding readable bytes past to. Nothing when the
+    // brackets cannot balance, which no valid text allows, or when the sink refuses the text;
+    // otherwise where the reading stopped: to, or the start of an entry left for more bytes.
+    std::optional<std::size_t> Scan(const char *text, std::size_t from, std::size_t to)
     {
         std::size_t i = from;
         while (i < to) {
+            if (m_runs && m_depth == 2 && !m_inString && !m_escapeNext && m_sink.RunAt(i)) {
+                TRun run;
+                if (!m_sink.Run(i, to, run))
+                    return std::nullopt;
+                if (run.listEnd) {
+                    // The run took the list's last entry: its closing bracket ends the list.
+                    m_depth = 1;
+                    m_inList = m_runs = m_valueNext = m_keyNext = false;
+                    i = run.next + 1;
+                    continue;
+                }
+                if (run.next != i)
+                    m_commas = 0; // a piece starts after the run's last comma
+                i = run.next;
+                if (run.waitForMore)
+                    return i;
+            }
             if (m_inList && m_depth >= 2 && !m_escapeNext) {
                 const TBlockMasks m = MaskBlock(text + i);
                 if (m.backslash == 0) {
@@ -336,11 +362,16 @@ public:
                 }
             }
             const std::size_t blockEnd = std::min(to, i + 64);
-            for (; i < blockEnd; ++i)
-                if (!Byte(text, i))
-                    return false;
+            while (i < blockEnd) {
+                if (!Byte(text, i++))
+                    return std::nullopt;
+                if (m_pieceStarted) {
+                    m_pieceStarted = false;
+                    break; // a run may start here
+                }
+            }
         }
-        return true;
+        return to;
     }
     bool InList() const { return m_inList; }
 
@@ -357,8 +388,14 @@ private:
             if (m_depth == 2) {
                 std::uint64_t commas = comma & BitsFrom(segment) & ~BitsFrom(next);
                 for (; commas; commas &= commas - 1)
-                    if (++m_commas % m_perChunk == 0)
-                        m_sink.Cut(at + unsigned(std::countr_zero(commas)));
+                    if (++m_commas % m_perChunk == 0) {
+                        const std::size_t cut = at + unsigned(std::countr_zero(commas));
+                        m_sink.Cut(cut);
+                        if (m_runs) {
+                            m_inString = false;
+                            return cut + 1; // a run may start here
+                        }
+                    }
             }
             if (next == 64)
                 break;
@@ -366,7 +403,7 @@ private:
                 ++m_depth;
             } else if (--m_depth == 1) {
                 m_sink.ListEnd(at + next, m_commas % m_perChunk);
-                m_inList = m_inString = m_valueNext = false;
+                m_inList = m_inString = m_valueNext = m_runs = false;
                 return at + next + 1;
             }
             brackets &= brackets - 1;
@@ -410,7 +447,7 @@ private:
             if (m_depth == 1 && m_valueNext && c == '[') {
                 m_inList = true;
                 m_commas = 0;
-                m_sink.ListBegin(i, m_nextRole);
+                m_runs = m_pieceStarted = m_sink.ListBegin(i, m_nextRole);
             }
             m_valueNext = false;
             m_keyNext = m_depth == 0;
@@ -421,13 +458,15 @@ private:
                 return false;
             if (--m_depth == 1 && m_inList) {
                 m_sink.ListEnd(i, m_commas % m_perChunk);
-                m_inList = false;
+                m_inList = m_runs = false;
             }
             m_valueNext = m_keyNext = false;
             break;
         case bComma:
-            if (m_inList && m_depth == 2 && ++m_commas % m_perChunk == 0)
+            if (m_inList && m_depth == 2 && ++m_commas % m_perChunk == 0) {
                 m_sink.Cut(i);
+                m_pieceStarted = m_runs;
+            }
             m_keyNext = m_depth == 1;
             m_valueNext = false;
             break;
@@ -471,6 +510,8 @@ private:
     Sink &m_sink;
     std::size_t m_depth = 0, m_commas = 0, m_keyLength = 0;
     bool m_inString = false, m_escapeNext = false, m_valueNext = false, m_keyNext = false, m_inList = false;
+    // Whether the list's entries may be read in runs, and whether a piece of it just started.
+    bool m_runs = false, m_pieceStarted = false;
     bool m_inKey = false, m_keyPlain = false, m_keyMatches = false, m_hybridsSeen = false, m_escapedSeen = false;
     TListRole m_nextRole = TListRole::NotHybrids;
 };
@@ -515,35 +556,87 @@ private:
     bool m_allocated = false;
 };
 
+template <class T>
+T Load(const char *p)
+{
+    T value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
+// The value of eight digits, the first in the lowest byte (each byte already less '0').
+constexpr std::uint64_t EightDigits(std::uint64_t v)
+{
+    v = v * 10 + (v >> 8);
+    return (((v & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
+            (((v >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
+           32;
+}
+
 // The form this program writes, read without a parser: the literal pieces of an entry with a
-// number in each gap. Anything else, down to one byte, is left to the parser.
+// number in each gap. Anything else, down to one byte, is left to the parser. Sixteen bytes
+// past `end` must be readable (the window's padding); they never decide anything.
 struct TWrittenForm {
     const char *p, *end;
 
-    // A literal of fixed length, so that the comparison compiles to a few loads.
+    // A literal of fixed length, compared a word at a time.
     template <std::size_t N>
     bool Literal(const char (&text)[N])
     {
         constexpr std::size_t n = N - 1;
-        if (std::size_t(end - p) < n || std::memcmp(p, text, n) != 0)
+        if (std::size_t(end - p) < n || !Same<n>(p, text))
             return false;
         p += n;
         return true;
+    }
+    template <std::size_t n>
+    static bool Same(const char *at, const char *text)
+    {
+        if constexpr (n >= 8) {
+            for (std::size_t i = 0; i + 8 <= n; i += 8)
+                if (Load<std::uint64_t>(at + i) != Load<std::uint64_t>(text + i))
+                    return false;
+            return n % 8 == 0 || Load<std::uint64_t>(at + n - 8) == Load<std::uint64_t>(text + n - 8);
+        } else if constexpr (n >= 4) {
+            return Load<std::uint32_t>(at) == Load<std::uint32_t>(text) &&
+                   Load<std::uint32_t>(at + n - 4) == Load<std::uint32_t>(text + n - 4);
+        } else if constexpr (n >= 2) {
+            return Load<std::uint16_t>(at) == Load<std::uint16_t>(text) &&
+                   Load<std::uint16_t>(at + n - 2) == Load<std::uint16_t>(text + n - 2);
+        } else {
+            return *at == *text;
+        }
     }
     // A JSON integer of at most ten digits, reduced to its low 32 bits.
     bool Number(std::int32_t &out)
     {
         const bool negative = p != end && *p == '-';
         const char *digits = p + negative;
-        std::uint64_t value = 0;
-        const char *q = digits;
-        for (; q != end && q - digits < 11 && static_cast<unsigned>(*q - '0') < 10; ++q)
-            value = value * 10 + std::uint64_t(*q - '0');
-        const std::ptrdiff_t n = q - digits;
+        const std::size_t room = std::size_t(end - digits);
+        std::size_t n = 0;
+#ifdef QRN_SSE2
+        const __m128i less =
+            _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(digits)), _mm_set1_epi8('0'));
+        const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(less, _mm_set1_epi8(9)), less);
+        n = unsigned(std::countr_zero(~unsigned(_mm_movemask_epi8(isDigit))));
+#else
+        while (n < 16 && static_cast<unsigned>(digits[n] - '0') < 10)
+            ++n;
+#endif
+        n = std::min(n, room);
         if (n == 0 || n > 10 || (n > 1 && *digits == '0'))
             return false;
+        std::uint64_t value;
+        constexpr std::uint64_t zeros = 0x3030303030303030u;
+        if (n <= 8) {
+            value = EightDigits((Load<std::uint64_t>(digits) - zeros) << (8 * (8 - n)));
+        } else {
+            value = EightDigits(Load<std::uint64_t>(digits) - zeros);
+            for (std::size_t i = 8; i < n; ++i)
+                value = value * 10 + std::uint64_t(digits[i] - '0');
+        }
         out = LowBits(negative ? 0 - value : value);
-        p = q;
+        p = digits + n;
         return true;
     }
     bool Entry(THybridData &h)
@@ -610,19 +703,20 @@ void SafeRun(TChunkJob &job)
     parser.Trim();
 }
 
-// Waits up to a few tens of microseconds for the condition, without sleeping: batches of a read
-// follow each other faster than a sleeping thread wakes up.
+using TClock = std::chrono::steady_clock;
+
+// Waits for the condition until the given time without sleeping: batches of a read follow each
+// other faster than a sleeping thread wakes up.
 template <class Condition>
-bool SpinFor(const Condition &condition)
+bool SpinUntil(const Condition &condition, TClock::time_point until)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
     for (unsigned n = 1;; ++n) {
         if (condition())
             return true;
 #ifdef QRN_SSE2
         _mm_pause();
 #endif
-        if (n % 64 == 0 && std::chrono::steady_clock::now() > until)
+        if (n % 64 == 0 && TClock::now() > until)
             return false;
     }
 }
@@ -637,6 +731,23 @@ public:
     {
         static TParsePool *const pool = new TParsePool;
         return *pool;
+    }
+
+    // Wakes up to `helpers` threads ahead of a large read's first batch, so that they are
+    // there when it comes.
+    void Warm(unsigned helpers)
+    {
+        const std::unique_lock busy(m_runMutex, std::try_to_lock);
+        if (!busy || Start(helpers) == 0)
+            return;
+        bool sleepers = false;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_warmUntil = (TClock::now() + WarmTime).time_since_epoch().count();
+            sleepers = m_sleepers > 0;
+        }
+        if (sleepers)
+            m_wake.notify_all();
     }
 
     // Calls task(i) for every i below count, on the calling thread and up to `helpers` others.
@@ -675,7 +786,7 @@ public:
         m_open = false;
         if (m_active > 0) {
             lock.unlock();
-            if (!SpinFor([&] { return m_active.load() == 0; })) {
+            if (!SpinUntil([&] { return m_active.load() == 0; }, TClock::now() + Linger)) {
                 lock.lock();
                 m_mainWaits = true;
                 m_finished.wait(lock, [&] { return m_active.load() == 0; });
@@ -706,12 +817,13 @@ private:
     {
         std::uint64_t seen = 0;
         const auto pending = [&] { return m_open.load() && m_batch.load() != seen; };
+        const auto warmUntil = [&] { return TClock::time_point(TClock::duration(m_warmUntil.load())); };
         for (;;) {
-            const bool spun = SpinFor(pending);
+            const bool spun = SpinUntil(pending, std::max(TClock::now() + Linger, warmUntil()));
             std::unique_lock lock(m_mutex);
             if (!spun) {
                 ++m_sleepers;
-                m_wake.wait(lock, pending);
+                m_wake.wait(lock, [&] { return pending() || TClock::now() < warmUntil(); });
                 --m_sleepers;
             }
             if (!pending())
@@ -729,6 +841,10 @@ private:
         }
     }
 
+    // How long a helper waits for the next batch before it sleeps, and how long one woken ahead
+    // of a read waits for its first.
+    static constexpr auto Linger = std::chrono::microseconds(500), WarmTime = std::chrono::microseconds(3000);
+
     std::mutex m_runMutex; // held by the read whose batch runs
     unsigned m_started = 0;
     std::mutex m_mutex; // guards what follows; the atomics are also read while spinning
@@ -740,6 +856,7 @@ private:
     std::atomic<unsigned> m_active{0};
     std::atomic<std::uint64_t> m_batch{0};
     std::atomic<bool> m_open{false};
+    std::atomic<TClock::rep> m_warmUntil{0};
     bool m_mainWaits = false;
 };
 
@@ -776,9 +893,11 @@ public:
                     m_scanned = m_outerFrom = 3;
             }
             std::memset(m_window.data() + m_filled, 0, WindowPadding);
-            if (!m_carver.Scan(m_window.data(), m_scanned, m_filled))
+            m_atEnd = got == 0;
+            const std::optional<std::size_t> scanned = m_carver.Scan(m_window.data(), m_scanned, m_filled);
+            if (!scanned)
                 return std::nullopt;
-            m_scanned = m_filled;
+            m_scanned = *scanned;
             if (!m_carver.InList()) {
                 m_outer.append(m_window.data() + m_outerFrom, m_filled - m_outerFrom);
                 m_outerFrom = m_filled;
@@ -793,8 +912,9 @@ public:
         return Finish();
     }
 
-    // Carver events, at indices into the window.
-    void ListBegin(std::size_t open, TListRole role)
+    // Carver events, at indices into the window. ListBegin tells whether the list's entries
+    // are kept, and so may be read in runs.
+    bool ListBegin(std::size_t open, TListRole role)
     {
         m_outer.append(m_window.data() + m_outerFrom, open + 1 - m_outerFrom);
         m_lists.push_back(std::make_unique<TListState>());
@@ -803,11 +923,99 @@ public:
         if (role == TListRole::Hybrids && m_options.sizeHint > 0)
             list.records.reserve(m_options.sizeHint / ShortestWrittenEntry + 1);
         m_pieceFrom = open + 1;
+        m_runAtPiece = role != TListRole::NotHybrids;
+        return m_runAtPiece;
     }
     void Cut(std::size_t comma)
     {
         m_lists.back()->hasCuts = true;
         AddJob(comma, true, m_options.entriesPerChunk);
+        m_runAtPiece = true;
+    }
+    bool RunAt(std::size_t at) const { return m_runAtPiece && at == m_pieceFrom && m_lists.back()->entriesOk; }
+
+    // Reads the entries from `at`, the start of a piece, for as long as they are in the
+    // written form, without carving or parsing them: on several threads, each from a place
+    // where the form's next entry seems to start, and each counting only when the one before
+    // it ended exactly there, so the answer is the one the pieces would give. False when the
+    // text is refused.
+    bool Run(std::size_t at, std::size_t to, TRun &run)
+    {
+        m_runAtPiece = false;
+        run.next = at;
+        const char *const text = m_window.data();
+        // Only an entry in the written form starts a run, and only then do the pieces before it
+        // have to be parsed first.
+        THybridData first;
+        TWrittenForm form{text + at, text + to};
+        if (!form.Entry(first) || form.p == text + to || (*form.p != ',' && *form.p != ']')) {
+            if (!m_atEnd && to - at <= MaxEntrySize)
+                run.waitForMore = m_runAtPiece = true; // it may be cut off by the window's end
+            return true;
+        }
+        if (!RunJobs())
+            return false; // pieces carved before the run hold earlier entries, and go first
+        TListState &list = *m_lists.back();
+        if (!list.entriesOk)
+            return true;
+        const std::size_t bytes = to - at;
+        // More parts than threads, so that a thread the system holds back delays the run by a
+        // small part only.
+        std::size_t parts = m_exactThreads
+                                ? m_options.threads
+                                : std::clamp<std::size_t>(bytes / MinBytesPerThread, 1, 4 * m_options.threads);
+        m_runStarts.assign(1, at);
+        constexpr std::string_view mark = ",{\"HybridID\":";
+        const std::string_view window(text, to);
+        for (std::size_t k = 1; k < parts; ++k) {
+            const std::size_t found = window.find(mark, std::max(at + bytes / parts * k, m_runStarts.back()));
+            if (found == std::string_view::npos)
+                break;
+            m_runStarts.push_back(found + 1);
+        }
+        parts = m_runStarts.size();
+        m_runStarts.push_back(to);
+        if (m_runParts.size() < parts)
+            m_runParts.resize(parts);
+        const unsigned helpers = unsigned(std::min<std::size_t>(parts, m_options.threads) - 1);
+        TParsePool::Shared().Run(parts, helpers, [&](std::size_t k) {
+            ReadRun(text + m_runStarts[k], text + m_runStarts[k + 1], text + to, m_runParts[k]);
+        });
+        // Each part counts only when the one before it ended exactly where it starts.
+        std::size_t taken = 0, entries = 0;
+        while (taken < parts) {
+            const TRunPart &part = m_runParts[taken++];
+            entries += part.records.size();
+            run.next = std::size_t(part.stop - text);
+            if (part.listEnd || run.next != m_runStarts[taken])
+                break;
+        }
+        const std::size_t offset = list.records.size();
+        list.records.resize(offset + entries);
+        m_runOffsets.assign(1, offset);
+        for (std::size_t k = 0; k < taken; ++k)
+            m_runOffsets.push_back(m_runOffsets.back() + m_runParts[k].records.size());
+        // Copied on the threads too when there is enough to copy.
+        const unsigned copiers = m_exactThreads || entries >= MinBytesPerThread / 8 ? helpers : 0;
+        TParsePool::Shared().Run(taken, copiers, [&](std::size_t k) {
+            const THybridDataArray &records = m_runParts[k].records;
+            std::copy(records.begin(), records.end(), list.records.begin() + std::ptrdiff_t(m_runOffsets[k]));
+        });
+        if (m_runParts[taken - 1].listEnd) {
+            run.listEnd = true;
+            m_outerFrom = run.next;
+            return true;
+        }
+        if (run.next != at) {
+            list.hasCuts = true; // the piece that follows has a comma before it
+            m_pieceFrom = run.next;
+        }
+        // An entry cut off by the window's end is read when the rest of it has come.
+        if (!m_atEnd && to - run.next <= MaxEntrySize) {
+            run.waitForMore = true;
+            m_runAtPiece = true;
+        }
+        return true;
     }
     // commas: those of the list's own level in its last piece.
     void ListEnd(std::size_t close, std::size_t commas)
@@ -817,6 +1025,40 @@ public:
     }
 
 private:
+    // One thread's share of a run: entries while they are in the written form and end in a comma
+    // or the list's end, from p until end is reached; limit ends the bytes there are.
+    struct alignas(64) TRunPart { // one cache line of its own per thread
+        THybridDataArray records;
+        const char *stop = nullptr; // after the last comma taken, or at the list's end
+        bool listEnd = false;
+    };
+    static void ReadRun(const char *p, const char *end, const char *limit, TRunPart &part)
+    {
+        THybridDataArray records = std::move(part.records); // kept from the last run, for its room
+        records.clear();
+        const char *stop = p;
+        bool listEnd = false;
+        try {
+            records.reserve(std::size_t(end - p) / ShortestWrittenEntry + 1);
+            TWrittenForm form{p, limit};
+            THybridData h;
+            while (form.p < end && form.Entry(h) && form.p != limit && (*form.p == ',' || *form.p == ']')) {
+                records.push_back(h);
+                stop = form.p;
+                if (*form.p == ']') {
+                    listEnd = true;
+                    break;
+                }
+                stop = ++form.p;
+            }
+        } catch (const std::bad_alloc &) {
+            // What was read stands; the rest goes through the pieces, which refuse it if need be.
+        }
+        part.records = std::move(records);
+        part.stop = stop;
+        part.listEnd = listEnd;
+    }
+
     // A valid piece holds its commas plus one entries (or none, as a whole empty interior);
     // the parser finds any text where that does not hold.
     void AddJob(std::size_t end, bool mustHoldEntries, std::size_t expected)
@@ -939,6 +1181,9 @@ private:
     std::vector<std::unique_ptr<TListState>> m_lists;
     TListState m_validateOnly;
     std::vector<TChunkJob> m_jobs;
+    bool m_atEnd = false, m_runAtPiece = false;
+    std::vector<std::size_t> m_runStarts, m_runOffsets;
+    std::vector<TRunPart> m_runParts;
 };
 
 // The whole text parsed at once: the plainest reading, which the chunked one must equal.
@@ -1008,6 +1253,10 @@ std::optional<THybridDataArray> ReadHybridsStream(const TReadSome &readSome, THy
             options.threads = DefaultThreads();
         if (options.windowBytes == 0)
             options.windowBytes = DefaultWindowBytes;
+        // The helpers take a while to wake up; for a large text they start now, while its
+        // first bytes are read.
+        if (options.sizeHint >= WarmBytes && options.threads > 1)
+            TParsePool::Shared().Warm(options.threads - 1);
         TStreamReader reader(options, exactThreads);
         return reader.Read(readSome);
     } catch (const std::bad_alloc &) {

@@ -85,6 +85,45 @@ TEST(HybridsFileRead, ALongListReadsBackAcrossChunks)
     EXPECT_EQ(ReadHybridsTextInChunks(faulty, 7, 4, 1000), std::nullopt);
 }
 
+// Entries in the written form are read in runs, several threads each from a place where one
+// seems to start; every way of cutting the run must give the whole reading's answer.
+TEST(HybridsFileRead, RunsOfTheWrittenFormGiveTheWholeReading)
+{
+    THybridDataArray list(2000, Ferrite());
+    for (std::size_t i = 0; i < list.size(); ++i)
+        list[i].Quantity = std::int32_t(i);
+    const std::string written = WriteHybridsText(list).toStdString();
+    const std::string entry = WriteHybridsText({list[1234]}).toStdString().substr(12);
+    const auto withEntry = [&](const std::string &replacement) {
+        std::string text = written;
+        return text.replace(text.find(entry.substr(0, entry.size() - 2)), entry.size() - 2, replacement);
+    };
+    std::string other = written;
+    other.replace(other.size() - 1, 1, R"(,"Other":)" + written.substr(11, written.size() - 12) + "}");
+    const std::string texts[] = {
+        written,
+        withEntry(R"({"Aspects":{"Con":700},"HybridID":5})"),        // another form amid the run
+        withEntry(R"({"Aspects":{},"x":[0,)" + FerriteEntry + "]}"), // the form's start nested deeper
+        withEntry(std::string(FerriteEntry).replace(FerriteEntry.find(R"("Status":1)"), 10, R"("Status":7)")),
+        withEntry(std::string(FerriteEntry).replace(12, 1, "9")), // kind 9 in the written form
+        other,                                                    // a written list after Hybrids
+        R"({"Other":)" + written.substr(11, written.size() - 12) + R"(,"Hybrids":[)" + FerriteEntry + "]}",
+    };
+    for (const std::string &text : texts) {
+        const auto whole = ReadHybridsTextInChunks(text, 0);
+        EXPECT_EQ(ReadHybridsText(text), whole);
+        for (const unsigned threads : {1, 3, 8})
+            for (const std::size_t window : {std::size_t(0), std::size_t(4096)})
+                for (const std::size_t perChunk : {std::size_t(1), std::size_t(512)})
+                    EXPECT_EQ(ReadHybridsTextInChunks(text, perChunk, threads, window), whole)
+                        << "threads " << threads << ", window " << window << ", chunks of " << perChunk << ", text of "
+                        << text.size() << " bytes";
+    }
+    EXPECT_EQ(ReadHybridsTextInChunks(texts[0], 0), list);
+    EXPECT_EQ(ReadHybridsTextInChunks(texts[3], 0), std::nullopt);
+    EXPECT_EQ(ReadHybridsTextInChunks(texts[4], 0), std::nullopt);
+}
+
 struct ReadCase {
     const char *name;
     std::string text;
@@ -174,6 +213,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"brackets, commas and escapes in strings of entries",
                  Doc(FerriteEntry + R"(,{"Note":"],[{\"\\","Aspects":{}},)" + FerriteEntry),
                  THybridDataArray{Ferrite(), {}, Ferrite()}},
+        ReadCase{"written entries with another form among them",
+                 Doc(FerriteEntry + "," + FerriteEntry + ",{\"Aspects\":{}}," + FerriteEntry + "," + FerriteEntry),
+                 THybridDataArray{Ferrite(), Ferrite(), {}, Ferrite(), Ferrite()}},
+        ReadCase{"written lists beside Hybrids",
+                 R"({"Hybrids":[)" + FerriteEntry + "," + FerriteEntry + R"(],"Other":[)" + FerriteEntry + "," +
+                     FerriteEntry + "]}",
+                 THybridDataArray{Ferrite(), Ferrite()}},
         ReadCase{"an invalid list beside Hybrids", R"({"a":[1,,2],"Hybrids":[]})", Refused},
         ReadCase{"a trailing comma in the list", Doc(FerriteEntry + ","), Refused},
         ReadCase{"two commas in the list", Doc(FerriteEntry + ",," + FerriteEntry), Refused},
