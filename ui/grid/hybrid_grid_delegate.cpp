@@ -56,7 +56,11 @@ void THybridGridDelegate::PaintPanel(QPainter *painter, const QStyleOptionViewIt
                                      Qt::Alignment alignment) const
 {
     // The cell's background as the style paints it under its text: some styles fill only the
-    // text's box when selected.
+    // text's box when selected. A cell neither selected nor hovered, with no brush of its own,
+    // has none, and asking the style for nothing was a tenth of a grid's paint.
+    if (!(option.state & (QStyle::State_Selected | QStyle::State_MouseOver)) &&
+        option.backgroundBrush.style() == Qt::NoBrush && !(option.features & QStyleOptionViewItem::Alternate))
+        return;
     QStyleOptionViewItem panel(option);
     panel.state &= ~QStyle::State_HasFocus;
     panel.features |= QStyleOptionViewItem::HasDisplay;
