@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <new>
@@ -31,19 +32,63 @@ constexpr bool IsBlank(Ch c)
     return u >= 1 && u <= 32;
 }
 
+// Units of Ch in a 64-bit word: each lane's lowest and highest bit.
+template <class Ch>
+struct TLanes {
+    static constexpr int Count = 8 / sizeof(Ch);
+    static constexpr std::uint64_t Ones = sizeof(Ch) == 1 ? 0x0101010101010101u : 0x0001000100010001u;
+    static constexpr std::uint64_t Highs = Ones << (8 * sizeof(Ch) - 1);
+};
+
+// The highest bit of each lane of w below n (at most 128), exact for the lowest such lane, which
+// is all a skip needs; zero when there is none.
+template <class Ch>
+[[gnu::always_inline]] inline std::uint64_t LanesBelow(std::uint64_t w, unsigned n)
+{
+    return (w - TLanes<Ch>::Ones * n) & ~w & TLanes<Ch>::Highs;
+}
+
+template <class Ch>
+[[gnu::always_inline]] inline std::uint64_t LanesEqual(std::uint64_t w, unsigned c)
+{
+    return LanesBelow<Ch>(w ^ (TLanes<Ch>::Ones * c), 1);
+}
+
+// p moved past whole words in which no unit can end a plain field (a blank, a comma, and
+// below them the NUL), eight bytes at a time.
+template <class Ch>
+[[gnu::always_inline]] inline const Ch *SkipPlainUnits(const Ch *p, const Ch *end)
+{
+    for (std::uint64_t w; end - p >= TLanes<Ch>::Count; p += TLanes<Ch>::Count) {
+        std::memcpy(&w, p, 8);
+        if ((LanesBelow<Ch>(w, 33) | LanesEqual<Ch>(w, ',')) != 0)
+            break;
+    }
+    return p;
+}
+
+// The same past words without a double quote.
+template <class Ch>
+[[gnu::always_inline]] inline const Ch *SkipUnquotedUnits(const Ch *p, const Ch *end)
+{
+    for (std::uint64_t w; end - p >= TLanes<Ch>::Count; p += TLanes<Ch>::Count) {
+        std::memcpy(&w, p, 8);
+        if (LanesEqual<Ch>(w, '"') != 0)
+            break;
+    }
+    return p;
+}
+
 template <class Ch, class Fn>
 void ForEachLine(const Ch *p, const Ch *end, Fn &&line)
 {
     while (p != end) {
         const Ch *begin = p;
-        if constexpr (sizeof(Ch) == 1) {
-            // Skip eight bytes at a time while none of them is below 14 (CR is 13, LF 10).
-            constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
-            for (std::uint64_t word; end - p >= 8; p += 8) {
-                std::memcpy(&word, p, 8);
-                if (((word - ones * 14) & ~word & highs) != 0)
-                    break;
-            }
+        // Skip eight bytes at a time while none of their units is below 14 (CR is 13, LF 10).
+        for (std::uint64_t word; end - p >= TLanes<Ch>::Count; p += TLanes<Ch>::Count) {
+            std::memcpy(&word, p, 8);
+            if (LanesBelow<Ch>(word, 14) != 0)
+                break;
         }
         while (p != end && *p != '\r' && *p != '\n')
             ++p;
@@ -68,6 +113,7 @@ void ForEachField(const Ch *p, const Ch *end, Fn &&field)
         if (quoted) {
             begin = ++p;
             for (;;) {
+                p = SkipUnquotedUnits(p, end);
                 if (p == end) { // an unclosed quote runs to the end of the line
                     stop = p;
                     break;
@@ -84,6 +130,7 @@ void ForEachField(const Ch *p, const Ch *end, Fn &&field)
             }
         } else {
             begin = p;
+            p = SkipPlainUnits(p, end);
             while (p != end && *p != ',' && !IsBlank(*p))
                 ++p;
             stop = p;
@@ -155,9 +202,123 @@ bool IsHeaderName(std::string_view name)
     return StrToIntDef(text, fallback);
 }
 
+// FindHybridType by one look: each kind name has its own length and first letter, so those
+// give the one name that can match, compared without ASCII letter case.
+struct TKindByLengthAndLetter {
+    std::array<std::int8_t, 16 * 26> kind{};
+    constexpr TKindByLengthAndLetter()
+    {
+        for (auto &k : kind)
+            k = -1;
+        for (int k = 0; k < HybridKindCount; ++k) {
+            std::int8_t &slot = kind[HybridNames[k].size() * 26 + std::size_t(HybridNames[k][0] - 'A')];
+            if (slot != -1)
+                throw "two kind names of one length and first letter"; // stops the compilation
+            slot = std::int8_t(k);
+        }
+    }
+};
+constexpr TKindByLengthAndLetter KindByLengthAndLetter{};
+
+[[gnu::always_inline]] inline std::int32_t KindOfName(std::string_view name)
+{
+    if (name.empty() || name.size() >= 16)
+        return -1;
+    const char first = name[0] >= 'a' && name[0] <= 'z' ? char(name[0] - 32) : name[0];
+    if (first < 'A' || first > 'Z')
+        return -1;
+    const std::int32_t kind = KindByLengthAndLetter.kind[name.size() * 26 + std::size_t(first - 'A')];
+    if (kind < 0)
+        return -1;
+    const std::string_view known = HybridNames[std::size_t(kind)];
+    for (std::size_t i = 1; i < known.size(); ++i) {
+        const char c = name[i] >= 'a' && name[i] <= 'z' ? char(name[i] - 32) : name[i];
+        const char k = known[i] >= 'a' && known[i] <= 'z' ? char(known[i] - 32) : known[i];
+        if (c != k)
+            return -1;
+    }
+    return kind;
+}
+
+// The entry that a line's fields make, if any: text(i) gives field i (of at least seven) in
+// ASCII, or nothing when it holds anything else; kindOf is FindHybridType or the same by other
+// means.
+template <class FieldText, class KindOf = decltype(KindOfName)>
+[[gnu::always_inline]] inline void ImportEntry(FieldText &&text, THybridDataArray &out, KindOf &&kindOf = KindOfName)
+{
+    const auto name = text(0);
+    if (!name || IsHeaderName(*name))
+        return;
+    const std::int32_t kind = kindOf(*name);
+    if (kind < 0)
+        return;
+    std::int32_t aspects[AspectCount];
+    for (int a = 0; a < AspectCount; ++a) {
+        const std::int32_t fallback = AspectMin(kind, a);
+        const auto field = text(2 + a);
+        aspects[a] = field ? FieldInteger(*field, fallback) : fallback;
+    }
+    THybridData h;
+    h.HybridID = kind;
+    h.Aspects = {aspects[0], aspects[1], aspects[2], aspects[3], aspects[4]};
+    h.CY = ComputeCY(h);
+    CheckHybridBounds(h);
+    out.push_back(h);
+}
+
+// Exactly the bytes of w (ASCII or not) that are zero, by their highest bit.
+[[gnu::always_inline]] inline std::uint64_t ZeroBytes(std::uint64_t w)
+{
+    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Fu;
+    return ~(((w & low7) + low7) | w | low7);
+}
+
+// The common line, as the export writes it: no byte below 33 (no blank), no quote, at least
+// seven fields. The splitting rule cuts such a line at each comma and nowhere else, so at[k] is
+// where field k begins and the field ends a byte before at[k + 1] (the last at the line's end);
+// false for any other line, which takes the general way. Eight bytes at a time, the last eight
+// read again where they overlap the ones before.
+bool PlainFields(const char *begin, const char *end, const char *(&at)[8], int &count)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u, low7 = ~highs;
+    const std::size_t size = std::size_t(end - begin);
+    if (size < 13) // "A,0,0,0,0,0,0" is the shortest
+        return false;
+    at[0] = begin;
+    count = 1;
+    for (std::size_t i = 0; i < size; i += 8) {
+        std::uint64_t w, keep = ~std::uint64_t(0);
+        std::size_t offset = i;
+        if (size - i < 8) {
+            offset = size - 8;
+            keep <<= 8 * (i - offset); // the bytes before i were seen in the last word
+        }
+        std::memcpy(&w, begin + offset, 8);
+        const std::uint64_t below33 = ~((w & low7) + ones * (0x80 - 33)) & ~w & highs;
+        if (((below33 | ZeroBytes(w ^ (ones * '"'))) & keep) != 0)
+            return false;
+        for (std::uint64_t commas = ZeroBytes(w ^ (ones * ',')) & keep; commas != 0 && count < 8; commas &= commas - 1)
+            at[count++] = begin + offset + std::size_t(std::countr_zero(commas) / 8) + 1;
+    }
+    return count >= 7;
+}
+
 template <class Ch>
 void ImportLine(const Ch *begin, const Ch *end, std::string &scratch, THybridDataArray &out)
 {
+    if constexpr (std::is_same_v<Ch, char>) {
+        if constexpr (std::endian::native == std::endian::little) {
+            const char *at[8];
+            int count;
+            if (PlainFields(begin, end, at, count)) {
+                ImportEntry([&](int i) {
+                    const char *stop = i + 1 < count ? at[i + 1] - 1 : end;
+                    return std::optional<std::string_view>(std::in_place, at[i], std::size_t(stop - at[i]));
+                }, out);
+                return;
+            }
+        }
+    }
     struct Field {
         const Ch *begin, *end;
         bool quoted;
@@ -169,25 +330,7 @@ void ImportLine(const Ch *begin, const Ch *end, std::string &scratch, THybridDat
     });
     if (count < 7)
         return;
-    const auto name = FieldToAscii(fields[0].begin, fields[0].end, fields[0].quoted, scratch);
-    if (!name || IsHeaderName(*name))
-        return;
-    const std::int32_t kind = FindHybridType(*name);
-    if (kind < 0)
-        return;
-    std::int32_t aspects[AspectCount];
-    for (int a = 0; a < AspectCount; ++a) {
-        const Field &f = fields[2 + a];
-        const std::int32_t fallback = AspectMin(kind, a);
-        const auto text = FieldToAscii(f.begin, f.end, f.quoted, scratch);
-        aspects[a] = text ? FieldInteger(*text, fallback) : fallback;
-    }
-    THybridData h;
-    h.HybridID = kind;
-    h.Aspects = {aspects[0], aspects[1], aspects[2], aspects[3], aspects[4]};
-    h.CY = ComputeCY(h);
-    CheckHybridBounds(h);
-    out.push_back(h);
+    ImportEntry([&](int i) { return FieldToAscii(fields[i].begin, fields[i].end, fields[i].quoted, scratch); }, out);
 }
 
 enum class TMark { None, Utf8, Utf16LE, Utf16BE };
@@ -355,6 +498,7 @@ bool CsvTextHasLines(QByteArrayView bytes)
 QStringList SplitCsvLine(QStringView line)
 {
     QStringList fields;
+    fields.reserve(8); // an entry's line, in one allocation
     ForEachField(line.utf16(), line.utf16() + line.size(), [&](const char16_t *b, const char16_t *e, bool quoted) {
         QString field(reinterpret_cast<const QChar *>(b), e - b);
         if (quoted)
@@ -367,10 +511,19 @@ QStringList SplitCsvLine(QStringView line)
 
 THybridDataArray ImportCsvLines(const QStringList &lines)
 {
+    // Field by field as SplitCsvLine gives them and each kind by FindHybridType, apart from the
+    // one-pass import's cutting and lookup.
     THybridDataArray hybrids;
     std::string scratch;
-    for (const QString &line : lines)
-        ImportLine(QStringView(line).utf16(), QStringView(line).utf16() + line.size(), scratch, hybrids);
+    for (const QString &line : lines) {
+        const QStringList fields = SplitCsvLine(line);
+        if (fields.size() < 7)
+            continue;
+        ImportEntry([&](int i) {
+            const QString &field = fields[i];
+            return FieldToAscii(QStringView(field).utf16(), QStringView(field).utf16() + field.size(), false, scratch);
+        }, hybrids, FindHybridType);
+    }
     return hybrids;
 }
 

@@ -3,7 +3,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <future>
+#include <QScopeGuard>
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <system_error>
 #include <new>
@@ -137,33 +142,83 @@ std::optional<QString> SaveFileAtomically(const QString &path, const QByteArray 
 
 std::optional<QString> SaveFileInParts(const QString &path, const TWriteSome &nextPart, TLinks links)
 {
-    // Two buffers: the next part is made on a helper thread while this one writes the last.
+    // Two buffers: one helper thread makes the next part while this one writes the last. The
+    // helper is started once for the whole file, and the first parts are small, so that the
+    // writing starts early and a small file needs little memory.
     std::unique_ptr<char[]> buffers[2];
-    std::future<std::size_t> making;
-    const auto make = [&](int k) {
-        if (!buffers[k])
-            buffers[k].reset(new char[SavePartBytes]);
-        char *to = buffers[k].get();
-        try {
-            making = std::async(std::launch::async, [&nextPart, to] { return nextPart(to, SavePartBytes); });
-        } catch (const std::system_error &) {
-            making = std::async(std::launch::deferred, [&nextPart, to] { return nextPart(to, SavePartBytes); });
+    std::size_t room[2] = {}, sizes[2] = {};
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t made = 0, released = 0; // parts made by the helper, parts done with by the writer
+    bool stop = false;
+    std::exception_ptr failure;
+    const auto make = [&](std::size_t part) {
+        const std::size_t k = part % 2;
+        const std::size_t want = part < 8 ? std::min(SavePartBytes, FirstSavePartBytes << part) : SavePartBytes;
+        if (room[k] < want) {
+            buffers[k].reset();
+            buffers[k].reset(new char[want]);
+            room[k] = want;
+        }
+        return nextPart(buffers[k].get(), room[k]);
+    };
+    const auto helperLoop = [&] {
+        for (std::size_t part = 0;; ++part) {
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return stop || part < released + 2; });
+                if (stop)
+                    return;
+            }
+            std::size_t size = 0;
+            try {
+                size = make(part);
+            } catch (...) {
+                const std::lock_guard lock(mutex);
+                failure = std::current_exception();
+                changed.notify_all();
+                return;
+            }
+            const std::lock_guard lock(mutex);
+            sizes[part % 2] = size;
+            made = part + 1;
+            changed.notify_all();
+            if (size == 0)
+                return;
         }
     };
-    int current = 0;
-    const auto result = SaveParts(path, links, [&] {
-        if (!making.valid())
-            make(current);
-        const std::size_t size = making.get();
-        const char *part = buffers[current].get();
-        current ^= 1;
-        if (size > 0)
-            make(current);
-        return std::pair<const char *, qint64>(part, qint64(size));
+    std::thread helper;
+    try {
+        helper = std::thread(helperLoop);
+    } catch (const std::system_error &) {
+        // No thread to be had: each part is made here, just before it is written.
+    }
+    // However the save ends, it waits for the part being made before the buffers go.
+    const auto joinHelper = qScopeGuard([&] {
+        if (!helper.joinable())
+            return;
+        {
+            const std::lock_guard lock(mutex);
+            stop = true;
+            changed.notify_all();
+        }
+        helper.join();
     });
-    if (making.valid())
-        making.wait(); // a save that failed still waits for the part being made before the buffers go
-    return result;
+    std::size_t taken = 0;
+    return SaveParts(path, links, [&]() -> std::pair<const char *, qint64> {
+        if (!helper.joinable()) {
+            const std::size_t size = make(taken);
+            return {buffers[taken++ % 2].get(), qint64(size)};
+        }
+        std::unique_lock lock(mutex);
+        released = taken; // the part given last has been written
+        changed.notify_all();
+        changed.wait(lock, [&] { return made > taken || failure; });
+        if (made <= taken)
+            std::rethrow_exception(failure);
+        const std::size_t k = taken++ % 2;
+        return {buffers[k].get(), qint64(sizes[k])};
+    });
 }
 
 std::optional<QString> SaveFileAtomically(const QString &path, const std::function<QByteArray()> &makeBytes, TLinks links)

@@ -31,13 +31,14 @@ std::optional<QString> SaveFileAtomically(const QString &path, const std::functi
                                           TLinks links = TLinks::Follow);
 
 // The bytes of a file in parts: each call puts the next part at `to` (at most room bytes, and
-// room is always a few MB) and returns its size; 0 when there is nothing more.
+// room is always at least FirstSavePartBytes) and returns its size; 0 when there is nothing more.
 using TWriteSome = std::function<std::size_t(char *to, std::size_t room)>;
 // SaveFileAtomically with the bytes made part by part into two reused buffers, so that the
 // whole text never has to exist at once.
 std::optional<QString> SaveFileInParts(const QString &path, const TWriteSome &nextPart, TLinks links = TLinks::Follow);
-// The room each part of SaveFileInParts is given.
-inline constexpr std::size_t SavePartBytes = std::size_t(4) << 20;
+// The room each part of SaveFileInParts is given: the first parts less, doubling up to this.
+inline constexpr std::size_t FirstSavePartBytes = std::size_t(256) << 10;
+inline constexpr std::size_t SavePartBytes = std::size_t(1) << 20;
 
 // The whole file, or the error's text; missing tells that nothing of that name exists.
 struct TReadResult {
