@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QStyledItemDelegate>
 #include <QLineEdit>
 #include <QMimeData>
@@ -211,6 +212,52 @@ TEST_F(HybridGridTest, CellsLookAsTheStylePaintsThem)
                 }
                 EXPECT_EQ(images[0], images[1]) << "row " << row << " column " << column << " selected " << selected;
             }
+}
+
+// A style that rings the frame of a focused widget.
+class TRingingStyle : public QProxyStyle {
+public:
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        if (element == CE_ShapedFrame && (option->state & State_HasFocus)) {
+            painter->setPen(Qt::red);
+            painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+        }
+    }
+};
+
+// Counts the paint events of the grid's own area (its frame), not of its viewport.
+class TPaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+TEST_F(HybridGridTest, AFocusChangeRepaintsTheFrameWhereTheStyleRingsIt)
+{
+    Load({Hybrid(1), Hybrid(2)});
+    Click(0, ColQty);
+    TRingingStyle ringing;
+    TPaintCounter counter;
+    grid->installEventFilter(&counter);
+    for (QStyle *style : {static_cast<QStyle *>(nullptr), static_cast<QStyle *>(&ringing)}) {
+        grid->setStyle(style);
+        QApplication::processEvents();
+        for (QWidget *focus : {static_cast<QWidget *>(other), static_cast<QWidget *>(grid)}) {
+            counter.paints = 0;
+            focus->setFocus();
+            QApplication::processEvents();
+            EXPECT_EQ(counter.paints > 0, style != nullptr) << (focus == grid ? "focus in" : "focus out");
+        }
+    }
+    grid->setStyle(nullptr);
+    grid->removeEventFilter(&counter);
 }
 
 TEST_F(HybridGridTest, RowsShowPicturesAlignmentAndTierColours)

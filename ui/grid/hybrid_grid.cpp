@@ -4,11 +4,14 @@
 #include <QDrag>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QScrollBar>
+#include <QStyleOptionFrame>
 #include <algorithm>
 #include <utility>
 
@@ -41,6 +44,25 @@ public:
         // What it still hears of a layout change (a count that changed) comes with layoutChanged.
         if (model)
             disconnect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, nullptr);
+    }
+};
+
+// The heading shows the sort and, with no section highlighted, nothing of the current cell or
+// the selection: neither repaints it (every edit moves the current column).
+class TColumnHeader : public QHeaderView {
+public:
+    explicit TColumnHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+protected:
+    void currentChanged(const QModelIndex &current, const QModelIndex &old) override
+    {
+        if (highlightSections())
+            QHeaderView::currentChanged(current, old);
+    }
+    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override
+    {
+        if (highlightSections())
+            QHeaderView::selectionChanged(selected, deselected);
     }
 };
 
@@ -96,6 +118,7 @@ THybridGrid::THybridGrid(std::shared_ptr<THybridList> document, QWidget *parent)
     rows->setSectionResizeMode(QHeaderView::Fixed);
     rows->setDefaultSectionSize(RowHeight);
 
+    setHorizontalHeader(new TColumnHeader(this));
     QHeaderView *header = horizontalHeader();
     header->setFont(TahomaFont(true));
     header->setFixedHeight(HeaderHeight);
@@ -216,10 +239,35 @@ void THybridGrid::UpdateFocusedRow()
     // The frame (a style may ring it) and the focused row, which is also the one selected, are
     // all that the focus changes. Every edit moves the focus twice, and the whole grid with its
     // scroll bars painted twice was most of an edit's cost.
-    update(QRegion(rect()).subtracted(QRegion(contentsRect())));
+    if (FrameShowsFocus())
+        update(QRegion(rect()).subtracted(QRegion(contentsRect())));
     const QModelIndex current = currentIndex();
     if (current.isValid())
         viewport()->update(QRect(0, rowViewportPosition(current.row()), viewport()->width(), rowHeight(current.row())));
+}
+
+bool THybridGrid::FrameShowsFocus()
+{
+    // Asked of the style by painting a small frame both ways, once for each style.
+    if (m_frameStyle == style())
+        return m_frameShowsFocus;
+    m_frameStyle = style();
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    option.rect = QRect(0, 0, 24, 24);
+    QImage frames[2];
+    for (int focused = 0; focused < 2; ++focused) {
+        if (focused)
+            option.state |= QStyle::State_HasFocus;
+        else
+            option.state &= ~QStyle::State_HasFocus;
+        frames[focused] = QImage(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+        frames[focused].fill(Qt::transparent);
+        QPainter painter(&frames[focused]);
+        style()->drawControl(QStyle::CE_ShapedFrame, &option, &painter, this);
+    }
+    m_frameShowsFocus = frames[0] != frames[1];
+    return m_frameShowsFocus;
 }
 
 void THybridGrid::keyboardSearch(const QString &) {}

@@ -3,6 +3,7 @@
 // table view. Edits go through the model and the delegate's editor; the view keeps the keys
 // and clicks that start and end them, the sorting clicks and the dragging.
 
+#include <QPointer>
 #include <QTableView>
 #include <cstddef>
 #include <functional>
@@ -86,6 +87,8 @@ protected:
 private:
     void StartEdit(const QString *typed);
     void UpdateFocusedRow();
+    // Whether the style draws the frame differently while the grid has the focus.
+    bool FrameShowsFocus();
     void EndEdit(TEditEnd how, QKeyEvent *arrow = nullptr);
     // Closes the open editor without applying it.
     void DropEdit();
@@ -108,6 +111,8 @@ private:
     QPoint m_pressPos;
     bool m_leftPressOnRow = false;
     bool m_pressOnCurrentCell = false;
+    QPointer<QStyle> m_frameStyle;
+    bool m_frameShowsFocus = true;
 };
 
 } // namespace qrn
