@@ -93,10 +93,12 @@ void THybridGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         // line's height.
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
         const QRect textRect = cell.adjusted(margin, 0, -margin, 0);
-        const QSizeF size = laidOut.size();
-        if (size.width() > textRect.width()) {
-            PaintByStyle(painter, option, index);
-            return;
+        const QStaticText *shown = &laidOut;
+        if (laidOut.size().width() > textRect.width()) {
+            // Cut as the style cuts a line too long for its cell, and that laid out once too.
+            const QString cut = option.fontMetrics.elidedText(QString::fromRawData(text.data(), text.size()),
+                                                              option.textElideMode, textRect.width());
+            shown = &LaidOut(cut, option.font);
         }
         PaintPanel(painter, option, text, Qt::AlignRight | Qt::AlignVCenter);
         QColor pen = textColour;
@@ -105,7 +107,7 @@ void THybridGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         painter->setPen(pen);
         painter->setFont(option.font);
         const int top = textRect.top() + (textRect.height() - m_lineHeight) / 2;
-        painter->drawStaticText(QPointF(textRect.left() + textRect.width() - size.width(), top), laidOut);
+        painter->drawStaticText(QPointF(textRect.left() + textRect.width() - shown->size().width(), top), *shown);
         return;
     }
 

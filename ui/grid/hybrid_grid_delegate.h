@@ -44,7 +44,7 @@ private:
     // A cell's text laid out once for the grid's font: the rows show few different texts, and
     // laying one out costs more than the rest of its cell's paint.
     const QStaticText &LaidOut(QStringView text, const QFont &font) const;
-    // The style's own way, for what the quick one leaves out (a text too wide, an open edit).
+    // The style's own way, for what the quick one leaves out (an open edit).
     void PaintPanel(QPainter *painter, const QStyleOptionViewItem &option, QStringView text,
                     Qt::Alignment alignment) const;
     void PaintByStyle(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
