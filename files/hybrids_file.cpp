@@ -707,17 +707,29 @@ using TClock = std::chrono::steady_clock;
 
 // Waits for the condition until the given time without sleeping: batches of a read follow each
 // other faster than a sleeping thread wakes up.
+// Past the first few microseconds it yields between looks, so that on a busy machine the
+// threads with work to do get the processor.
 template <class Condition>
 bool SpinUntil(const Condition &condition, TClock::time_point until)
 {
+    const TClock::time_point yieldFrom = TClock::now() + std::chrono::microseconds(20);
+    bool yielding = false;
     for (unsigned n = 1;; ++n) {
         if (condition())
             return true;
+        if (yielding) {
+            std::this_thread::yield();
+        } else {
 #ifdef QRN_SSE2
-        _mm_pause();
+            _mm_pause();
 #endif
-        if (n % 64 == 0 && TClock::now() > until)
-            return false;
+        }
+        if (n % 64 == 0 || yielding) {
+            const TClock::time_point now = TClock::now();
+            if (now > until)
+                return false;
+            yielding = now > yieldFrom;
+        }
     }
 }
 
