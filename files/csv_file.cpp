@@ -13,6 +13,7 @@
 #include <thread>
 #include <type_traits>
 
+#include "files/byte_words.h"
 #include "files/number_text.h"
 #include "model/integer_rule.h"
 #include "model/scoring.h"
@@ -264,13 +265,6 @@ template <class FieldText, class KindOf = decltype(KindOfName)>
     h.CY = ComputeCY(h);
     CheckHybridBounds(h);
     out.push_back(h);
-}
-
-// Exactly the bytes of w (ASCII or not) that are zero, by their highest bit.
-[[gnu::always_inline]] inline std::uint64_t ZeroBytes(std::uint64_t w)
-{
-    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Fu;
-    return ~(((w & low7) + low7) | w | low7);
 }
 
 // The common line, as the export writes it: no byte below 33 (no blank), no quote, at least

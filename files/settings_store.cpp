@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "files/byte_words.h"
 #include "files/save_file.h"
 
 #ifdef __SSE2__
@@ -161,13 +162,6 @@ std::optional<std::int64_t> Fraction(std::string_view text)
 {
     std::uint64_t any;
     return HashKey(p, size, base, any);
-}
-
-// The high bit of each byte of w that is zero, and of no other.
-[[gnu::always_inline]] inline std::uint64_t ZeroBytes(std::uint64_t w)
-{
-    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Fu;
-    return ~(((w & low7) + low7) | w | low7);
 }
 
 // The first CR, LF, '"' or ';' (and '=' when asked) from p on, or end; eight bytes at a time.

@@ -1,0 +1,15 @@
+#pragma once
+// Tests on the eight bytes of a 64-bit word at once, for the readers' scanners.
+
+#include <cstdint>
+
+namespace qrn {
+
+// The high bit of each byte of w that is zero, and of no other (exact, whatever the bytes).
+[[gnu::always_inline]] inline std::uint64_t ZeroBytes(std::uint64_t w)
+{
+    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Fu;
+    return ~(((w & low7) + low7) | w | low7);
+}
+
+} // namespace qrn
