@@ -872,13 +872,69 @@ private:
     bool m_mainWaits = false;
 };
 
+// One thread's share of a run of entries in the written form.
+struct alignas(64) TRunPart { // one cache line of its own per thread
+    THybridDataArray records;
+    const char *stop = nullptr; // after the last comma taken, or at the list's end
+    bool listEnd = false;
+};
+
+// The window and the shares' records, kept from one read to the next: memory first touched
+// costs a page fault per 4 KB, which at 100k entries took longer than the parsing itself. One
+// read at a time uses the kept ones; a read that finds them taken has its own.
+struct TReadBuffers {
+    std::vector<char> window; // as large as the largest window since; a read uses a part of it
+    std::vector<TRunPart> runParts;
+
+    // What a window grown for one huge entry, or shares of a huge run, hold is let go.
+    void Trim()
+    {
+        if (window.size() > DefaultWindowBytes + WindowPadding)
+            std::vector<char>().swap(window);
+        for (TRunPart &part : runParts)
+            if (part.records.capacity() > KeptShareEntries)
+                THybridDataArray().swap(part.records);
+    }
+    static constexpr std::size_t KeptShareEntries = DefaultWindowBytes / ShortestWrittenEntry;
+};
+
+class TKeptBuffers {
+public:
+    // The kept buffers, or nothing while another read has them.
+    static TReadBuffers *Take()
+    {
+        TKeptBuffers &kept = Shared();
+        return kept.m_taken.exchange(true, std::memory_order_acquire) ? nullptr : &kept.m_buffers;
+    }
+    static void Give() { Shared().m_taken.store(false, std::memory_order_release); }
+
+private:
+    static TKeptBuffers &Shared()
+    {
+        static TKeptBuffers *const kept = new TKeptBuffers; // never destroyed, like the pool
+        return *kept;
+    }
+    std::atomic<bool> m_taken{false};
+    TReadBuffers m_buffers;
+};
+
 // The window, the outer document and the lists, fed by the carver.
 class TStreamReader {
 public:
     TStreamReader(const THybridsReadOptions &options, bool exactThreads)
-        : m_options(options), m_exactThreads(exactThreads), m_carver(options.entriesPerChunk, *this)
+        : m_options(options), m_exactThreads(exactThreads), m_carver(options.entriesPerChunk, *this),
+          m_kept(TKeptBuffers::Take()), m_buffers(m_kept ? *m_kept : m_ownBuffers), m_window(m_buffers.window),
+          m_runParts(m_buffers.runParts)
     {
     }
+    ~TStreamReader()
+    {
+        m_buffers.Trim();
+        if (m_kept)
+            TKeptBuffers::Give();
+    }
+    TStreamReader(const TStreamReader &) = delete;
+    TStreamReader &operator=(const TStreamReader &) = delete;
 
     std::optional<THybridDataArray> Read(const TReadSome &readSome)
     {
@@ -887,12 +943,14 @@ public:
         std::size_t window = std::max<std::size_t>(m_options.windowBytes, 16);
         if (m_options.sizeHint > 0)
             window = std::min(window, std::max<std::size_t>(m_options.sizeHint + 1, 16));
-        m_window.resize(window + WindowPadding);
+        m_windowSize = window + WindowPadding;
+        if (m_window.size() < m_windowSize)
+            m_window.resize(m_windowSize);
         bool first = true;
         for (;;) {
-            if (m_filled == m_window.size() - WindowPadding)
+            if (m_filled == m_windowSize - WindowPadding)
                 Compact();
-            const qint64 got = readSome(m_window.data() + m_filled, qint64(m_window.size() - WindowPadding - m_filled));
+            const qint64 got = readSome(m_window.data() + m_filled, qint64(m_windowSize - WindowPadding - m_filled));
             if (got < 0)
                 return std::nullopt;
             m_filled += std::size_t(got);
@@ -1039,11 +1097,6 @@ public:
 private:
     // One thread's share of a run: entries while they are in the written form and end in a comma
     // or the list's end, from p until end is reached; limit ends the bytes there are.
-    struct alignas(64) TRunPart { // one cache line of its own per thread
-        THybridDataArray records;
-        const char *stop = nullptr; // after the last comma taken, or at the list's end
-        bool listEnd = false;
-    };
     static void ReadRun(const char *p, const char *end, const char *limit, TRunPart &part)
     {
         THybridDataArray records = std::move(part.records); // kept from the last run, for its room
@@ -1131,7 +1184,9 @@ private:
     {
         const std::size_t keep = m_carver.InList() ? m_pieceFrom : m_outerFrom;
         if (keep == 0) {
-            m_window.resize((m_window.size() - WindowPadding) * 2 + WindowPadding);
+            m_windowSize = (m_windowSize - WindowPadding) * 2 + WindowPadding;
+            if (m_window.size() < m_windowSize)
+                m_window.resize(m_windowSize);
             return;
         }
         std::memmove(m_window.data(), m_window.data() + keep, m_filled - keep);
@@ -1187,7 +1242,12 @@ private:
     const THybridsReadOptions m_options;
     const bool m_exactThreads;
     TCarver<TStreamReader> m_carver;
-    std::vector<char> m_window;
+    TReadBuffers *const m_kept;
+    TReadBuffers m_ownBuffers;
+    TReadBuffers &m_buffers;
+    std::vector<char> &m_window; // m_windowSize bytes of it, the last WindowPadding of them zero
+    std::vector<TRunPart> &m_runParts;
+    std::size_t m_windowSize = 0;
     std::size_t m_filled = 0, m_scanned = 0, m_outerFrom = 0, m_pieceFrom = 0;
     std::string m_outer;
     std::vector<std::unique_ptr<TListState>> m_lists;
@@ -1195,7 +1255,6 @@ private:
     std::vector<TChunkJob> m_jobs;
     bool m_atEnd = false, m_runAtPiece = false;
     std::vector<std::size_t> m_runStarts, m_runOffsets;
-    std::vector<TRunPart> m_runParts;
 };
 
 // The whole text parsed at once: the plainest reading, which the chunked one must equal.
