@@ -13,6 +13,10 @@
 #include <thread>
 #include <type_traits>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "files/byte_words.h"
 #include "files/number_text.h"
 #include "model/integer_rule.h"
@@ -55,29 +59,50 @@ template <class Ch>
     return LanesBelow<Ch>(w ^ (TLanes<Ch>::Ones * c), 1);
 }
 
-// p moved past whole words in which no unit can end a plain field (a blank, a comma, and
-// below them the NUL), eight bytes at a time.
-template <class Ch>
-[[gnu::always_inline]] inline const Ch *SkipPlainUnits(const Ch *p, const Ch *end)
+// The first unit from p on that is below Below or equal to one of Marks, or end: sixteen bytes
+// at a time where SSE2 is there, then eight, then one by one. The callers skip to the next such
+// unit, not unit by unit, since each test costs much in an instrumented build.
+template <class Ch, unsigned Below, char... Marks>
+[[gnu::always_inline]] inline const Ch *NextCandidate(const Ch *p, const Ch *end)
 {
-    for (std::uint64_t w; end - p >= TLanes<Ch>::Count; p += TLanes<Ch>::Count) {
-        std::memcpy(&w, p, 8);
-        if ((LanesBelow<Ch>(w, 33) | LanesEqual<Ch>(w, ',')) != 0)
-            break;
+    using U = std::make_unsigned_t<Ch>;
+#ifdef __SSE2__
+    for (constexpr int units = 16 / int(sizeof(Ch)); end - p >= units; p += units) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        __m128i hits = _mm_setzero_si128();
+        if constexpr (sizeof(Ch) == 1) {
+            if constexpr (Below > 0) // v <= Below - 1 exactly when nothing is left of it after the subtraction
+                hits = _mm_cmpeq_epi8(_mm_subs_epu8(v, _mm_set1_epi8(char(Below - 1))), _mm_setzero_si128());
+            ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8(Marks)))), ...);
+        } else {
+            if constexpr (Below > 0)
+                hits = _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(short(Below - 1))), _mm_setzero_si128());
+            ((hits = _mm_or_si128(hits, _mm_cmpeq_epi16(v, _mm_set1_epi16(short(Marks))))), ...);
+        }
+        if (const int bits = _mm_movemask_epi8(hits); bits != 0)
+            return p + std::countr_zero(unsigned(bits)) / int(sizeof(Ch));
     }
-    return p;
-}
-
-// The same past words without a double quote.
-template <class Ch>
-[[gnu::always_inline]] inline const Ch *SkipUnquotedUnits(const Ch *p, const Ch *end)
-{
-    for (std::uint64_t w; end - p >= TLanes<Ch>::Count; p += TLanes<Ch>::Count) {
-        std::memcpy(&w, p, 8);
-        if (LanesEqual<Ch>(w, '"') != 0)
-            break;
+#endif
+    if constexpr (std::endian::native == std::endian::little) {
+        for (std::uint64_t w; end - p >= TLanes<Ch>::Count; p += TLanes<Ch>::Count) {
+            std::memcpy(&w, p, 8);
+            std::uint64_t hits = 0;
+            if constexpr (Below > 0)
+                hits = LanesBelow<Ch>(w, Below);
+            ((hits |= LanesEqual<Ch>(w, unsigned(Marks))), ...);
+            if (hits != 0) // the lowest lane is exact
+                return p + std::countr_zero(hits) / (8 * int(sizeof(Ch)));
+        }
     }
-    return p;
+    for (; p != end; ++p) {
+        const U u = U(*p);
+        bool hit = ((u == U(Marks)) || ...);
+        if constexpr (Below > 0)
+            hit = hit || u < Below;
+        if (hit)
+            return p;
+    }
+    return end;
 }
 
 template <class Ch, class Fn>
@@ -85,14 +110,10 @@ void ForEachLine(const Ch *p, const Ch *end, Fn &&line)
 {
     while (p != end) {
         const Ch *begin = p;
-        // Skip eight bytes at a time while none of their units is below 14 (CR is 13, LF 10).
-        for (std::uint64_t word; end - p >= TLanes<Ch>::Count; p += TLanes<Ch>::Count) {
-            std::memcpy(&word, p, 8);
-            if (LanesBelow<Ch>(word, 14) != 0)
-                break;
-        }
+        // Every unit below 14 (CR is 13, LF 10), until one of the two.
+        p = NextCandidate<Ch, 14>(p, end);
         while (p != end && *p != '\r' && *p != '\n')
-            ++p;
+            p = NextCandidate<Ch, 14>(p + 1, end);
         line(begin, p);
         if (p == end)
             return;
@@ -114,26 +135,24 @@ void ForEachField(const Ch *p, const Ch *end, Fn &&field)
         if (quoted) {
             begin = ++p;
             for (;;) {
-                p = SkipUnquotedUnits(p, end);
+                p = NextCandidate<Ch, 0, '"'>(p, end);
                 if (p == end) { // an unclosed quote runs to the end of the line
                     stop = p;
                     break;
                 }
-                if (*p == '"') {
-                    if (p + 1 != end && p[1] == '"') {
-                        p += 2;
-                        continue;
-                    }
-                    stop = p++;
-                    break;
+                if (p + 1 != end && p[1] == '"') {
+                    p += 2;
+                    continue;
                 }
-                ++p;
+                stop = p++;
+                break;
             }
         } else {
             begin = p;
-            p = SkipPlainUnits(p, end);
-            while (p != end && *p != ',' && !IsBlank(*p))
-                ++p;
+            // A blank or a comma ends the field; a NUL, below the blanks, does not.
+            p = NextCandidate<Ch, 33, ','>(p, end);
+            while (p != end && *p == 0)
+                p = NextCandidate<Ch, 33, ','>(p + 1, end);
             stop = p;
         }
         if (!field(begin, stop, quoted))
@@ -164,16 +183,18 @@ template <class Ch>
     if constexpr (std::is_same_v<Ch, char>)
         if (!quoted)
             return std::string_view(p, std::size_t(end - p));
-    scratch.clear();
+    scratch.resize(std::size_t(end - p)); // room for all, so that no unit asks for more
+    char *const first = scratch.data();
+    char *out = first;
     for (; p != end; ++p) {
         const auto u = static_cast<std::make_unsigned_t<Ch>>(*p);
         if (u > 127)
             return std::nullopt;
-        scratch.push_back(static_cast<char>(u));
+        *out++ = static_cast<char>(u);
         if (quoted && u == '"')
             ++p; // the pair's second quote; a quoted range always holds whole pairs
     }
-    return std::string_view(scratch);
+    return std::string_view(first, std::size_t(out - first));
 }
 
 bool IsHeaderName(std::string_view name)
@@ -190,7 +211,7 @@ bool IsHeaderName(std::string_view name)
 }
 
 // The integer rule, with its most common form first: a short run of decimal digits.
-[[gnu::always_inline]] inline std::int32_t FieldInteger(std::string_view text, std::int32_t fallback)
+[[gnu::always_inline]] inline std::optional<std::int32_t> FieldInteger(std::string_view text)
 {
     if (!text.empty() && text.size() <= 9) {
         std::int32_t value = 0;
@@ -200,7 +221,7 @@ bool IsHeaderName(std::string_view name)
         if (i == text.size())
             return value;
     }
-    return StrToIntDef(text, fallback);
+    return ParseInteger(text);
 }
 
 // FindHybridType by one look: each kind name has its own length and first letter, so those
@@ -255,9 +276,9 @@ template <class FieldText, class KindOf = decltype(KindOfName)>
         return;
     std::int32_t aspects[AspectCount];
     for (int a = 0; a < AspectCount; ++a) {
-        const std::int32_t fallback = AspectMin(kind, a);
         const auto field = text(2 + a);
-        aspects[a] = field ? FieldInteger(*field, fallback) : fallback;
+        const std::optional<std::int32_t> value = field ? FieldInteger(*field) : std::nullopt;
+        aspects[a] = value ? *value : AspectMin(kind, a);
     }
     THybridData h;
     h.HybridID = kind;
@@ -462,17 +483,24 @@ TWriteSome CsvTextParts(const THybridDataArray &hybrids)
     };
 }
 
-QStringList ReadCsvLines(const QByteArray &bytes)
+void ReadCsvLines(const QByteArray &bytes, TCsvLines &lines)
 {
-    QStringList lines;
-    WithCsvText(DecodeCsvText(bytes), [&](const auto *begin, const auto *end) {
-        ForEachLine(begin, end, [&](const auto *b, const auto *e) {
-            if constexpr (std::is_same_v<std::remove_cvref_t<decltype(*b)>, char>)
-                lines.append(QString::fromLatin1(b, e - b));
-            else
-                lines.append(QString(reinterpret_cast<const QChar *>(b), e - b));
-        });
+    lines.lines.clear();
+    TCsvText text = DecodeCsvText(bytes);
+    if (text.isAscii)
+        lines.text = QLatin1String(text.ascii.data(), text.ascii.size());
+    else
+        lines.text = std::move(text.text);
+    const char16_t *const begin = QStringView(lines.text).utf16();
+    ForEachLine(begin, begin + lines.text.size(), [&](const char16_t *b, const char16_t *e) {
+        lines.lines.emplace_back(b, e - b);
     });
+}
+
+TCsvLines ReadCsvLines(const QByteArray &bytes)
+{
+    TCsvLines lines;
+    ReadCsvLines(bytes, lines);
     return lines;
 }
 
@@ -489,33 +517,58 @@ bool CsvTextHasLines(QByteArrayView bytes)
     return !bytes.isEmpty() && bytes[0] != 0;
 }
 
-QStringList SplitCsvLine(QStringView line)
+void SplitCsvLine(QStringView line, std::vector<TCsvField> &fields)
 {
-    QStringList fields;
-    fields.reserve(8); // an entry's line, in one allocation
+    fields.clear();
     ForEachField(line.utf16(), line.utf16() + line.size(), [&](const char16_t *b, const char16_t *e, bool quoted) {
-        QString field(reinterpret_cast<const QChar *>(b), e - b);
-        if (quoted)
-            field.replace(QLatin1String("\"\""), QLatin1String("\""));
-        fields.append(std::move(field));
+        fields.push_back({QStringView(b, e - b), quoted});
         return true;
     });
-    return fields;
 }
 
-THybridDataArray ImportCsvLines(const QStringList &lines)
+QStringList SplitCsvLine(QStringView line)
+{
+    std::vector<TCsvField> fields;
+    SplitCsvLine(line, fields);
+    QStringList texts;
+    texts.reserve(qsizetype(fields.size()));
+    for (const TCsvField &f : fields) {
+        QString text = f.text.toString();
+        if (f.quoted)
+            text.replace(QLatin1String("\"\""), QLatin1String("\""));
+        texts.append(std::move(text));
+    }
+    return texts;
+}
+
+THybridDataArray ImportCsvLines(const TCsvLines &lines)
 {
     // Field by field as SplitCsvLine gives them and each kind by FindHybridType, apart from the
-    // one-pass import's cutting and lookup.
+    // one-pass import's cutting and lookup; the fields' room and the ASCII copy serve every line.
     THybridDataArray hybrids;
+    hybrids.reserve(lines.lines.size()); // at most an entry a line
+    std::vector<TCsvField> fields;
     std::string scratch;
-    for (const QString &line : lines) {
-        const QStringList fields = SplitCsvLine(line);
+    for (const QStringView line : lines.lines) {
+        SplitCsvLine(line, fields);
         if (fields.size() < 7)
             continue;
-        ImportEntry([&](int i) {
-            const QString &field = fields[i];
-            return FieldToAscii(QStringView(field).utf16(), QStringView(field).utf16() + field.size(), false, scratch);
+        ImportEntry([&](int i) -> std::optional<std::string_view> {
+            // The field's text as SplitCsvLine's strings hold it (each "" of a quoted field made
+            // one "), in ASCII, or nothing.
+            const TCsvField &field = fields[std::size_t(i)];
+            const char16_t *p = field.text.utf16();
+            const char16_t *const end = p + field.text.size();
+            scratch.resize(std::size_t(end - p));
+            char *out = scratch.data();
+            for (; p != end; ++p) {
+                if (*p > 127)
+                    return std::nullopt;
+                *out++ = char(*p);
+                if (field.quoted && *p == u'"' && p + 1 != end && p[1] == u'"')
+                    ++p;
+            }
+            return std::string_view(scratch.data(), std::size_t(out - scratch.data()));
         }, hybrids, FindHybridType);
     }
     return hybrids;

@@ -111,7 +111,11 @@ TEST(CsvLines, CutsAtEveryBreakAndEndsAtNul)
         {"UTF-16 NUL first", QByteArray("\xFE\xFF\0\0\0a", 6), {}},
     };
     for (const LinesCase &c : cases) {
-        EXPECT_EQ(ReadCsvLines(c.bytes), c.lines) << c.name;
+        const TCsvLines read = ReadCsvLines(c.bytes);
+        QStringList lines;
+        for (const QStringView line : read.lines)
+            lines.append(line.toString());
+        EXPECT_EQ(lines, c.lines) << c.name;
         // The import's empty-file check tells the same without decoding.
         EXPECT_EQ(CsvTextHasLines(c.bytes), !c.lines.isEmpty()) << c.name;
     }
