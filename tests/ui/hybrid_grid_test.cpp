@@ -9,6 +9,7 @@
 #include <QStyledItemDelegate>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -582,6 +583,41 @@ TEST_F(HybridGridTest, AnAppendedEntryStandsWhereARebuildPutsIt)
             EXPECT_EQ(appended, Tags()) << what;
             EXPECT_EQ(quantities, Column(ColQty)) << what << ": text shown as typed goes as at a rebuild";
         }
+}
+
+// What the window shows after an Add, painted only where it changed, is what a repaint of the
+// whole window shows: the new row in view or below it, with a scroll bar whose slider moves
+// (a few rows) or does not (many).
+TEST_F(HybridGridTest, AnAddRepaintsAllThatItChangesOnScreen)
+{
+    doc.OnEntryAppended = [this](std::size_t entry) { grid->EntryAppended(entry); };
+    const auto onScreen = [this] {
+        QApplication::processEvents();
+        return window.screen()->grabWindow(window.winId()).toImage();
+    };
+    struct TCase {
+        int rows;
+        std::int32_t added; // kinds sort by name: 0 first, 8 last
+        bool scrolled;
+    };
+    Load({});
+    ClickHeading(ColHybrid);
+    for (const TCase c : {TCase{20, 8, false}, TCase{20, 0, false}, TCase{400, 8, false}, TCase{400, 0, false},
+                          TCase{400, 8, true}}) {
+        const std::string what = std::to_string(c.rows) + " rows, kind " + std::to_string(c.added) +
+                                 (c.scrolled ? ", scrolled" : "");
+        Load(std::vector<THybridData>(static_cast<std::size_t>(c.rows), Hybrid(1, 3)));
+        // The first Add after a load also shows what the load left to lay out.
+        ASSERT_TRUE(doc.Add(5)) << what;
+        if (c.scrolled)
+            grid->scrollToBottom();
+        onScreen();
+        ASSERT_TRUE(doc.Add(c.added)) << what;
+        const QImage afterAdd = onScreen();
+        for (QWidget *w : window.findChildren<QWidget *>())
+            w->update();
+        EXPECT_EQ(afterAdd, onScreen()) << what;
+    }
 }
 
 TEST_F(HybridGridTest, AfterARebuildTheArrowKeysLandInTheCurrentColumn)

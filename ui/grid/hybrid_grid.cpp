@@ -12,7 +12,10 @@
 #include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyleOptionFrame>
+#include <QStyleOptionSlider>
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <utility>
 
 #include "assets/pictures.h"
@@ -76,6 +79,53 @@ public:
     }
 };
 
+// Repaints on a change of its range only when that changes its picture. A long list's slider
+// is as short as the style lets it be, and one more row moves nothing of it; the style's paint
+// of a whole bar was most of an Add.
+class TGridScrollBar : public QScrollBar {
+public:
+    explicit TGridScrollBar(Qt::Orientation orientation) : QScrollBar(orientation) {}
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QScrollBar::paintEvent(event);
+        m_painted = Picture();
+    }
+    void sliderChange(SliderChange change) override
+    {
+        if (change == SliderRangeChange && m_painted && *m_painted == Picture() &&
+            !style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, this))
+            return;
+        QScrollBar::sliderChange(change);
+    }
+
+private:
+    // What a style draws a bar from, beside its size and state: where each part stands, and
+    // whether the slider is at either end (some styles grey out the arrow there).
+    struct TPicture {
+        QRect rect;
+        QStyle::State state;
+        std::array<QRect, 5> parts;
+        bool atMinimum, atMaximum;
+        bool operator==(const TPicture &) const = default;
+    };
+    TPicture Picture() const
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        TPicture picture{option.rect, option.state, {}, option.sliderPosition <= option.minimum,
+                         option.sliderPosition >= option.maximum};
+        const QStyle::SubControl parts[] = {QStyle::SC_ScrollBarSlider, QStyle::SC_ScrollBarAddLine,
+                                            QStyle::SC_ScrollBarSubLine, QStyle::SC_ScrollBarAddPage,
+                                            QStyle::SC_ScrollBarSubPage};
+        for (std::size_t p = 0; p < picture.parts.size(); ++p)
+            picture.parts[p] = style()->subControlRect(QStyle::CC_ScrollBar, &option, parts[p], this);
+        return picture;
+    }
+    std::optional<TPicture> m_painted;
+};
+
 } // namespace
 
 THybridGrid::THybridGrid(std::shared_ptr<THybridList> document, QWidget *parent)
@@ -133,6 +183,8 @@ THybridGrid::THybridGrid(std::shared_ptr<THybridList> document, QWidget *parent)
         header->resizeSection(c, ColumnWidths[static_cast<std::size_t>(c)]);
     connect(header, &QHeaderView::sectionClicked, this, &THybridGrid::HeadingClicked);
 
+    setVerticalScrollBar(new TGridScrollBar(Qt::Vertical));
+    setHorizontalScrollBar(new TGridScrollBar(Qt::Horizontal));
     auto *barStyle = new TScrollBarStyle;
     barStyle->setParent(this);
     verticalScrollBar()->setStyle(barStyle);
@@ -159,10 +211,30 @@ void THybridGrid::EntryAppended(std::size_t entry)
     DropEdit();
     // As after a rebuild: no row focused or selected, the top in view.
     selectionModel()->clear();
-    if (m_model->InsertAppended(entry))
-        scrollToTop();
-    else
+    const bool atTop = verticalScrollBar()->value() == 0;
+    // A layout already due is done as it was asked for, before the insert's own.
+    executeDelayedItemsLayout();
+    const int row = m_model->InsertAppended(entry);
+    if (row < 0) {
         RefreshHybridGrid();
+        return;
+    }
+    // Laid out at once, to be painted with the rest. A row put below the rows in view of a grid
+    // at its top moves nothing in view: the view's repaint of all it shows after an insert (most
+    // of an Add's cost) is left out.
+    m_quietLayout = atTop && rowViewportPosition(row) >= viewport()->height();
+    executeDelayedItemsLayout();
+    m_quietLayout = false;
+    scrollToTop();
+}
+
+void THybridGrid::doItemsLayout()
+{
+    if (!m_quietLayout) {
+        QTableView::doItemsLayout();
+        return;
+    }
+    updateGeometries();
 }
 
 void THybridGrid::RefreshEntry(std::size_t entry) { m_model->EntryChanged(entry); }

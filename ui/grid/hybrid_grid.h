@@ -50,6 +50,7 @@ public:
     void FinishEdit();
 
     THybridGridModel *gridModel() const { return m_model; }
+    void doItemsLayout() override;
 
     // Runs a row drag; tests replace it, since a real drag waits on the mouse.
     using TDragRunner = std::function<void(QDrag &)>;
@@ -113,6 +114,8 @@ private:
     bool m_pressOnCurrentCell = false;
     QPointer<QStyle> m_frameStyle;
     bool m_frameShowsFocus = true;
+    // The layout that follows an insert changes nothing in view: the scroll bar alone repaints.
+    bool m_quietLayout = false;
 };
 
 } // namespace qrn

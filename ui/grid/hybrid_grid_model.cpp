@@ -206,10 +206,10 @@ void THybridGridModel::NoteChangedRow(int row)
     m_inOrder = (r == 0 || before(m_rows[r - 1], m_rows[r])) && (r + 1 >= m_rows.size() || before(m_rows[r], m_rows[r + 1]));
 }
 
-bool THybridGridModel::InsertAppended(std::size_t entry)
+int THybridGridModel::InsertAppended(std::size_t entry)
 {
     if (!m_inOrder || entry != m_rows.size() || entry + 1 != m_document.size())
-        return false;
+        return -1;
     // The new entry is the last in list order, so it goes after every row of its key.
     const std::uint32_t key = SortKey(entry);
     const auto at = std::upper_bound(m_rows.begin(), m_rows.end(), key,
@@ -222,7 +222,7 @@ bool THybridGridModel::InsertAppended(std::size_t entry)
     m_rows.insert(m_rows.begin() + row, static_cast<std::uint32_t>(entry));
     endInsertRows();
     DropAllTypedTexts();
-    return true;
+    return row;
 }
 
 void THybridGridModel::DropAllTypedTexts()

@@ -45,8 +45,8 @@ public:
     void Rebuild();
     // The entry just appended to the list gets the row a rebuild would give it, as-typed texts
     // going as at a rebuild, when the rows still stand in their order (no edit moved a key
-    // since the last sort). False, and nothing changed, when only a rebuild can tell.
-    bool InsertAppended(std::size_t entry);
+    // since the last sort). Returns that row, or -1 (nothing changed) when only a rebuild can tell.
+    int InsertAppended(std::size_t entry);
     // A heading click: the column becomes the sort column, descending only when it was
     // ascending; the rows are re-ordered at once, keeping the focus on its entry.
     void SortByHeaderClick(int column);
