@@ -1,6 +1,11 @@
 #include "model/key_sort.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -10,13 +15,147 @@ namespace qrn {
 namespace {
 
 constexpr std::uint32_t DigitMask = 0xFFFFu;
-// Below this many entries per part a thread costs more than it saves.
+constexpr std::size_t DigitCount = std::size_t(DigitMask) + 1;
+// Below this many entries per part a helper's wake-up costs more than it saves.
 constexpr std::size_t EntriesPerPart = 250000;
 constexpr std::size_t MostParts = 4;
 
 std::size_t PartBegin(std::size_t n, std::size_t parts, std::size_t p) { return n / parts * p + std::min(p, n % parts); }
 
+// Helper threads kept for the parts of a sort. Starting a thread costs tens of microseconds and
+// a sort runs two rounds of parts, so they wait between rounds instead: spinning a little, as
+// the second round follows the first at once, then asleep.
+class TKeyPool {
+public:
+    static TKeyPool &Instance()
+    {
+        static TKeyPool pool;
+        return pool;
+    }
+    ~TKeyPool()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        for (std::thread &t : m_helpers)
+            t.join();
+    }
+
+    // fn(1) .. fn(parts - 1) on the helpers and fn(0) here; false, having run nothing, when the
+    // pool is serving another caller.
+    bool Run(std::size_t parts, const std::function<void(std::size_t)> &fn)
+    {
+        const std::unique_lock<std::mutex> use(m_use, std::try_to_lock);
+        if (!use.owns_lock())
+            return false;
+        StartHelpers(parts - 1);
+        const std::size_t helped = std::min(parts - 1, m_helpers.size());
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_job = &fn;
+            m_helped = helped;
+            m_pending.store(helped, std::memory_order_relaxed);
+            m_round.fetch_add(1, std::memory_order_release);
+        }
+        m_wake.notify_all();
+        fn(0);
+        for (std::size_t p = helped + 1; p < parts; ++p)
+            fn(p); // no thread to be had for these: here, then
+        const auto done = [this] { return m_pending.load(std::memory_order_acquire) == 0; };
+        if (!SpinUntil(done)) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_done.wait(lock, done);
+        }
+        return true;
+    }
+
+private:
+    // How long a thread spins for what comes next before it sleeps: a sort's second round
+    // follows its first within microseconds.
+    static constexpr std::chrono::microseconds SpinTime{100};
+
+    template <class Ready>
+    static bool SpinUntil(const Ready &ready)
+    {
+        const auto until = std::chrono::steady_clock::now() + SpinTime;
+        for (int spin = 0;; ++spin) {
+            if (ready())
+                return true;
+            if (spin % 64 == 63) {
+                if (std::chrono::steady_clock::now() > until)
+                    return false;
+                std::this_thread::yield();
+            }
+        }
+    }
+
+    void StartHelpers(std::size_t wanted)
+    {
+        while (m_helpers.size() < wanted && !m_startFailed) {
+            try {
+                m_helpers.emplace_back(&TKeyPool::Serve, this, m_helpers.size() + 1,
+                                       m_round.load(std::memory_order_acquire));
+            } catch (const std::system_error &) {
+                m_startFailed = true;
+            }
+        }
+    }
+
+    // Runs its part of each round after `seen`.
+    void Serve(std::size_t part, std::uint64_t seen)
+    {
+        for (;;) {
+            SpinUntil([&] { return m_round.load(std::memory_order_acquire) != seen; });
+            const std::function<void(std::size_t)> *job = nullptr;
+            std::size_t helped = 0;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_wake.wait(lock, [&] { return m_stop || m_round.load(std::memory_order_relaxed) != seen; });
+                if (m_stop)
+                    return;
+                seen = m_round.load(std::memory_order_relaxed);
+                job = m_job;
+                helped = m_helped;
+            }
+            if (part > helped)
+                continue;
+            (*job)(part);
+            if (m_pending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                m_done.notify_one();
+            }
+        }
+    }
+
+    std::mutex m_use; // one caller at a time
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_done;
+    std::vector<std::thread> m_helpers;
+    bool m_startFailed = false;
+    const std::function<void(std::size_t)> *m_job = nullptr;
+    std::size_t m_helped = 0;
+    std::atomic<std::uint64_t> m_round{0};
+    std::atomic<std::size_t> m_pending{0};
+    bool m_stop = false;
+};
+
 } // namespace
+
+TKeyBuffers &KeptKeyBuffers(std::size_t n, std::size_t parts)
+{
+    thread_local TKeyBuffers buffers;
+    buffers.parts.resize(parts);
+    for (TKeyPart &part : buffers.parts)
+        if (part.lowDigits.size() != DigitCount)
+            part.lowDigits.assign(DigitCount, 0);
+    // Room for a longer list only: a shorter one uses the front. A list far shorter than the
+    // room gives most of it back.
+    if (buffers.keys.size() < n || buffers.keys.size() / 4 > n + DigitCount)
+        std::vector<std::uint32_t>(std::max<std::size_t>(n, 1)).swap(buffers.keys);
+    return buffers;
+}
 
 std::size_t KeyPartsFor(std::size_t n)
 {
@@ -27,17 +166,11 @@ std::size_t KeyPartsFor(std::size_t n)
 void ForEachKeyPart(std::size_t n, std::size_t parts,
                     const std::function<void(std::size_t part, std::size_t begin, std::size_t end)> &fn)
 {
-    std::vector<std::thread> helpers;
-    for (std::size_t p = 1; p < parts; ++p) {
-        try {
-            helpers.emplace_back(fn, p, PartBegin(n, parts, p), PartBegin(n, parts, p + 1));
-        } catch (const std::system_error &) {
-            fn(p, PartBegin(n, parts, p), PartBegin(n, parts, p + 1)); // no thread to be had: here, then
-        }
-    }
-    fn(0, 0, PartBegin(n, parts, 1));
-    for (std::thread &t : helpers)
-        t.join();
+    const auto part = [&](std::size_t p) { fn(p, PartBegin(n, parts, p), PartBegin(n, parts, p + 1)); };
+    if (parts > 1 && TKeyPool::Instance().Run(parts, part))
+        return;
+    for (std::size_t p = 0; p < parts; ++p)
+        part(p);
 }
 
 void OrderByCountedKeys(std::size_t n, const std::uint32_t *keys, std::vector<TKeyPart> &parts,
@@ -56,8 +189,9 @@ void OrderByCountedKeys(std::size_t n, const std::uint32_t *keys, std::vector<TK
     if (n == 0 || high - low <= DigitMask) {
         // All keys within 65536 of the lowest: their low 16 bits, counted from the lowest's,
         // order them. Each part's entries go after the same keys of the parts before it.
+        const std::uint32_t span = n == 0 ? 0 : high - low;
         std::uint32_t at = 0;
-        for (std::uint32_t d = 0; d <= (n == 0 ? 0 : high - low); ++d) {
+        for (std::uint32_t d = 0; d <= span; ++d) {
             const std::size_t digit = (low + d) & DigitMask;
             for (TKeyPart &part : parts)
                 at += std::exchange(part.lowDigits[digit], at);
@@ -66,15 +200,18 @@ void OrderByCountedKeys(std::size_t n, const std::uint32_t *keys, std::vector<TK
             std::uint32_t *start = parts[p].lowDigits.data();
             for (std::size_t e = begin; e < end; ++e)
                 sorted[start[keys[e] & DigitMask]++] = std::uint32_t(e);
+            // Only the digits of this sort's range were touched.
+            for (std::uint32_t d = 0; d <= span; ++d)
+                start[(low + d) & DigitMask] = 0;
         });
     } else {
         // Wide keys: two stable passes of 16 bits each, low digit first.
-        std::vector<std::uint32_t> start(std::size_t(DigitMask) + 2);
+        std::vector<std::uint32_t> start(DigitCount + 1);
         const std::unique_ptr<std::uint32_t[]> byLow(new std::uint32_t[n]);
         for (std::size_t d = 0; d <= DigitMask; ++d) {
             std::uint32_t count = 0;
-            for (const TKeyPart &part : parts)
-                count += part.lowDigits[d];
+            for (TKeyPart &part : parts)
+                count += std::exchange(part.lowDigits[d], 0u);
             start[d + 1] = start[d] + count;
         }
         for (std::size_t e = 0; e < n; ++e)

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <vector>
 
 namespace qrn {
@@ -17,11 +16,23 @@ struct TKeyPart {
     std::vector<std::uint32_t> lowDigits;
 };
 
-// How many parts (threads) n entries are worth; calls fn(part, begin, end) for each, at once.
+// The buffers of a sort, kept on the calling thread from one sort to the next: a fresh 256 KB
+// of counts for each part, and the keys' array, cost more in page faults and clearing than the
+// count itself. Between sorts every count is zero.
+struct TKeyBuffers {
+    std::vector<TKeyPart> parts;
+    std::vector<std::uint32_t> keys;
+};
+// This thread's buffers, with `parts` parts and room for n keys.
+TKeyBuffers &KeptKeyBuffers(std::size_t n, std::size_t parts);
+
+// How many parts (threads) n entries are worth; calls fn(part, begin, end) for each, at once,
+// on threads kept for it.
 std::size_t KeyPartsFor(std::size_t n);
 void ForEachKeyPart(std::size_t n, std::size_t parts,
                     const std::function<void(std::size_t part, std::size_t begin, std::size_t end)> &fn);
-// The entries ordered by keys, counted in parts as OrderByKey does.
+// The entries ordered by keys, counted in parts as OrderByKey does; the counts are zero again
+// afterwards.
 void OrderByCountedKeys(std::size_t n, const std::uint32_t *keys, std::vector<TKeyPart> &parts,
                         std::vector<std::uint32_t> &order);
 
@@ -32,11 +43,10 @@ void OrderByKey(std::size_t n, const Key &key, std::vector<std::uint32_t> &order
 {
     if (parts == 0)
         parts = KeyPartsFor(n);
-    const std::unique_ptr<std::uint32_t[]> keys(new std::uint32_t[n > 0 ? n : 1]);
-    std::vector<TKeyPart> counted(parts);
+    TKeyBuffers &buffers = KeptKeyBuffers(n, parts);
+    std::uint32_t *keys = buffers.keys.data();
     ForEachKeyPart(n, parts, [&](std::size_t p, std::size_t begin, std::size_t end) {
-        TKeyPart &part = counted[p];
-        part.lowDigits.assign(std::size_t(1) << 16, 0);
+        TKeyPart &part = buffers.parts[p];
         std::uint32_t low = 0xFFFFFFFFu, high = 0;
         std::uint32_t *digits = part.lowDigits.data();
         for (std::size_t e = begin; e < end; ++e) {
@@ -49,7 +59,7 @@ void OrderByKey(std::size_t n, const Key &key, std::vector<std::uint32_t> &order
         part.low = low;
         part.high = high;
     });
-    OrderByCountedKeys(n, keys.get(), counted, order);
+    OrderByCountedKeys(n, keys, buffers.parts, order);
 }
 
 } // namespace qrn

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <numeric>
 #include <random>
+#include <thread>
 
 namespace qrn {
 namespace {
@@ -36,6 +37,8 @@ TEST(KeySort, OrdersEntriesStablyForNarrowAndWideKeysInAnyNumberOfParts)
         {"the whole range", 0, 0xFFFFFFFFu, 3000},
     };
     std::mt19937 rng(3);
+    // Twice over, so that each sort follows both narrower and wider ones on the kept counts.
+    for (int pass = 0; pass < 2; ++pass)
     for (const auto &c : cases) {
         std::uniform_int_distribution<std::uint32_t> value(c.low, c.high);
         std::vector<std::uint32_t> keys(c.count);
@@ -51,6 +54,31 @@ TEST(KeySort, OrdersEntriesStablyForNarrowAndWideKeysInAnyNumberOfParts)
             EXPECT_EQ(order, Expected(keys)) << c.what << ", parts " << parts;
         }
     }
+}
+
+// Sorts on several threads at once: each gets its own order, whether or not the helper threads
+// were free for it.
+TEST(KeySort, SortsOnSeveralThreadsAtOnce)
+{
+    std::vector<std::vector<std::uint32_t>> keys(4);
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<std::uint32_t> value(0, 999);
+    for (std::vector<std::uint32_t> &k : keys) {
+        k.resize(20000);
+        for (std::uint32_t &v : k)
+            v = value(rng);
+    }
+    std::vector<std::vector<std::uint32_t>> orders(keys.size());
+    std::vector<std::thread> sorting;
+    for (std::size_t t = 0; t < keys.size(); ++t)
+        sorting.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round)
+                OrderByKey(keys[t].size(), [&](std::size_t e) { return keys[t][e]; }, orders[t], 3);
+        });
+    for (std::thread &t : sorting)
+        t.join();
+    for (std::size_t t = 0; t < keys.size(); ++t)
+        EXPECT_EQ(orders[t], Expected(keys[t])) << "thread " << t;
 }
 
 } // namespace

@@ -95,6 +95,19 @@ protected:
             QTest::keyClicks(Focused(), QString(c));
     }
     void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(Focused(), key, modifiers); }
+    // What the window shows once the events due have run, painted only where something changed;
+    // and the same with all of it repainted.
+    QImage OnScreen()
+    {
+        QApplication::processEvents();
+        return window.screen()->grabWindow(window.winId()).toImage();
+    }
+    QImage RepaintedOnScreen()
+    {
+        for (QWidget *w : window.findChildren<QWidget *>())
+            w->update();
+        return OnScreen();
+    }
 
     std::shared_ptr<THybridList> shared = std::make_shared<THybridList>();
     THybridList &doc = *shared;
@@ -441,6 +454,28 @@ TEST_P(HybridGridEditTest, EditEndsOnceAndMovesTheCurrentColumn)
 INSTANTIATE_TEST_SUITE_P(Cases, HybridGridEditTest, ::testing::ValuesIn(EditCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// An edit repaints its row, the changed CY, tier colour and status picture with it, and where
+// the current cell moved; so does a change of an entry from outside.
+TEST_F(HybridGridTest, AnEditRepaintsAllThatItChangesOnScreen)
+{
+    Load({Hybrid(1, 3), Hybrid(2, 4), Hybrid(3, 5)});
+    Click(1, ColQty);
+    OnScreen();
+    for (const char *typed : {"700", "900", "5"}) {
+        grid->setCurrentIndex(Model().index(1, ColFirstAspect));
+        Type(typed);
+        Press(Qt::Key_Return);
+        ASSERT_EQ(Shown(1, ColFirstAspect), typed);
+        const QImage afterEdit = OnScreen();
+        EXPECT_EQ(afterEdit, RepaintedOnScreen()) << typed;
+    }
+    // A change from outside the grid (an undo) repaints the row too, with no focus moving.
+    ASSERT_TRUE(doc.ApplyEdit(Model().Tag(2), ColFirstAspect + 1, "950"));
+    grid->RefreshEntry(Model().Tag(2));
+    const QImage afterChange = OnScreen();
+    EXPECT_EQ(afterChange, RepaintedOnScreen());
+}
+
 TEST_F(HybridGridTest, ADigitOpensTheEditorWithJustThatDigit)
 {
     Load({Hybrid(2, 250)});
@@ -591,10 +626,6 @@ TEST_F(HybridGridTest, AnAppendedEntryStandsWhereARebuildPutsIt)
 TEST_F(HybridGridTest, AnAddRepaintsAllThatItChangesOnScreen)
 {
     doc.OnEntryAppended = [this](std::size_t entry) { grid->EntryAppended(entry); };
-    const auto onScreen = [this] {
-        QApplication::processEvents();
-        return window.screen()->grabWindow(window.winId()).toImage();
-    };
     struct TCase {
         int rows;
         std::int32_t added; // kinds sort by name: 0 first, 8 last
@@ -611,12 +642,10 @@ TEST_F(HybridGridTest, AnAddRepaintsAllThatItChangesOnScreen)
         ASSERT_TRUE(doc.Add(5)) << what;
         if (c.scrolled)
             grid->scrollToBottom();
-        onScreen();
+        OnScreen();
         ASSERT_TRUE(doc.Add(c.added)) << what;
-        const QImage afterAdd = onScreen();
-        for (QWidget *w : window.findChildren<QWidget *>())
-            w->update();
-        EXPECT_EQ(afterAdd, onScreen()) << what;
+        const QImage afterAdd = OnScreen();
+        EXPECT_EQ(afterAdd, RepaintedOnScreen()) << what;
     }
 }
 

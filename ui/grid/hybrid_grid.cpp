@@ -1,5 +1,6 @@
 #include "ui/grid/hybrid_grid.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDrag>
 #include <QDropEvent>
@@ -284,6 +285,29 @@ void THybridGrid::currentChanged(const QModelIndex &current, const QModelIndex &
     QTableView::currentChanged(current, previous);
     if (current.isValid())
         m_currentColumn = current.column();
+}
+
+void THybridGrid::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
+{
+    // A whole row (an edit, an undo): its own rectangle. The view's own reaches a pixel into the
+    // next row, whose cells then all paint for it.
+    if (m_editing || !topLeft.isValid() || topLeft.row() != bottomRight.row() || topLeft.column() != 0 ||
+        bottomRight.column() != LastColumn) {
+        QTableView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    const int row = topLeft.row();
+    viewport()->update(QRect(0, rowViewportPosition(row), viewport()->width(), rowHeight(row)));
+#if QT_CONFIG(accessibility)
+    if (QAccessible::isActive()) {
+        QAccessibleTableModelChangeEvent changed(this, QAccessibleTableModelChangeEvent::DataChanged);
+        changed.setFirstRow(row);
+        changed.setLastRow(row);
+        changed.setFirstColumn(0);
+        changed.setLastColumn(LastColumn);
+        QAccessible::updateAccessibility(&changed);
+    }
+#endif
 }
 
 QItemSelectionModel::SelectionFlags THybridGrid::selectionCommand(const QModelIndex &index, const QEvent *) const

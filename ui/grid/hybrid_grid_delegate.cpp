@@ -211,6 +211,18 @@ bool THybridGridDelegate::eventFilter(QObject *watched, QEvent *event)
         m_onEditEnd(editor, TEditEnd::FocusLoss, nullptr);
         return false;
     }
+    if (event->type() == QEvent::ShortcutOverride) {
+        // A plain digit is text to the editor, which claims it from any shortcut; said here
+        // without its match against every standard key first.
+        auto *key = static_cast<QKeyEvent *>(event);
+        const QString text = key->text();
+        if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && text.size() == 1 &&
+            text[0] >= QLatin1Char('0') && text[0] <= QLatin1Char('9')) {
+            key->accept();
+            return true;
+        }
+        return false;
+    }
     if (event->type() != QEvent::KeyPress)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
