@@ -35,6 +35,14 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
 // The blanks that trimming a name takes off, as far as they are ASCII.
 bool IsAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// The same as a bit without a branch: the byte's bit in a mask of the blanks below 64, and none
+// from 64 on.
+[[gnu::always_inline]] inline std::uint64_t AsciiSpaceBit(char c)
+{
+    constexpr std::uint64_t blanks = std::uint64_t(1) << ' ' | std::uint64_t(0x1F) << '\t';
+    const auto u = static_cast<unsigned char>(c);
+    return (blanks >> (u & 63)) & ((std::uint64_t(u >> 6) - 1) >> 63);
+}
 
 bool EqualsNoCase(std::string_view text, std::string_view lower)
 {
@@ -136,11 +144,22 @@ std::optional<std::int64_t> Fraction(std::string_view text)
 }
 
 // A hash of the key without ASCII letter case, eight bytes at a time; any gathers the bits of
-// every byte, so that a key that is not plain ASCII shows in its high bits.
-[[gnu::always_inline]] inline std::uint32_t HashKey(const char *p, qsizetype size, const char *base, std::uint64_t &any)
+// every byte, so that a key that is not plain ASCII shows in its high bits, and first is the
+// key's first eight bytes (or all, padded with zeros) without letter case.
+[[gnu::always_inline]] inline std::uint32_t HashKey(const char *p, qsizetype size, const char *base, std::uint64_t &any,
+                                                    std::uint64_t &first)
 {
     std::uint64_t h = std::uint64_t(size) * 0x9E3779B97F4A7C15u;
+    if (size <= 8) { // nearly every name: one word
+        any = ShortWord(p, std::size_t(size), base);
+        first = LowerWord(any);
+        h = (h ^ first) * 0x94D049BB133111EBu;
+        h ^= h >> 31;
+        return std::uint32_t(h ^ (h >> 32));
+    }
     any = 0;
+    std::memcpy(&first, p, 8);
+    first = LowerWord(first);
     qsizetype i = 0;
     for (; i + 8 <= size; i += 8) {
         std::uint64_t w;
@@ -160,8 +179,8 @@ std::optional<std::int64_t> Fraction(std::string_view text)
 
 [[gnu::always_inline]] inline std::uint32_t HashKey(const char *p, qsizetype size, const char *base)
 {
-    std::uint64_t any;
-    return HashKey(p, size, base, any);
+    std::uint64_t any, first;
+    return HashKey(p, size, base, any, first);
 }
 
 // The first CR, LF, '"' or ';' (and '=' when asked) from p on, or end; eight bytes at a time.
@@ -195,6 +214,41 @@ const char *NextMark(const char *p, const char *end, bool equals)
     return end;
 }
 
+// The common line's marks in one pass: the first CR, LF, '"' or ';' from p on (or end), and the
+// first "=" before it (or none).
+struct TLineMarks {
+    const char *equals = nullptr;
+    const char *stop = nullptr;
+};
+
+TLineMarks ScanLine(const char *p, const char *end)
+{
+    const char *equals = nullptr;
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), quote = _mm_set1_epi8('"'),
+                  semicolon = _mm_set1_epi8(';'), equal = _mm_set1_epi8('=');
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const auto stops = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                                                                   _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, semicolon)))));
+        // The "=" before the first stop; with no stop, all of them.
+        const unsigned marks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, equal))) & ((stops & (0u - stops)) - 1u);
+        if (marks != 0 && !equals)
+            equals = p + std::countr_zero(marks);
+        if (stops != 0)
+            return {equals, p + std::countr_zero(stops)};
+    }
+#endif
+    for (; p != end; ++p) {
+        const char c = *p;
+        if (c == '\r' || c == '\n' || c == '"' || c == ';')
+            return {equals, p};
+        if (c == '=' && !equals)
+            equals = p;
+    }
+    return {equals, end};
+}
+
 // The first CR or LF from p on, or end.
 const char *LineEnd(const char *p, const char *end)
 {
@@ -219,9 +273,18 @@ std::pair<std::size_t, std::size_t> CountEntryMarks(const char *p, const char *e
 #ifdef __SSE2__
     const __m128i equal = _mm_set1_epi8('='), bracket = _mm_set1_epi8('['), zero = _mm_setzero_si128();
     while (end - p >= 16) {
-        // Byte counters, each match subtracting -1, summed before any of them can overflow.
+        // Byte counters, each match subtracting -1, summed before any of them can overflow;
+        // 64 bytes a step where there are, as each step's tests cost much in an instrumented build.
         __m128i e = zero, b = zero;
-        for (int i = 0; i < 255 && end - p >= 16; ++i, p += 16) {
+        int i = 0;
+        for (; i < 63 && end - p >= 64; ++i, p += 64) {
+            for (int k = 0; k < 4; ++k) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
+                e = _mm_sub_epi8(e, _mm_cmpeq_epi8(v, equal));
+                b = _mm_sub_epi8(b, _mm_cmpeq_epi8(v, bracket));
+            }
+        }
+        for (i *= 4; i < 255 && end - p >= 16; ++i, p += 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
             e = _mm_sub_epi8(e, _mm_cmpeq_epi8(v, equal));
             b = _mm_sub_epi8(b, _mm_cmpeq_epi8(v, bracket));
@@ -340,7 +403,12 @@ inline const char *TSettingsStore::Base(qsizetype begin) const
 
 inline bool TSettingsStore::SameKey(TText stored, const char *key, qsizetype size, const char *keyBase) const
 {
-    return stored.size == size && SameBytesNoCase(Bytes(stored.begin), key, size, Base(stored.begin), keyBase);
+    if (stored.size != size)
+        return false;
+    // One test picks both the bytes and their buffer.
+    const bool inText = stored.begin < m_text.size();
+    const char *const base = inText ? m_text.constData() : m_added.constData();
+    return SameBytesNoCase(base + (inText ? stored.begin : stored.begin - m_text.size()), key, size, base, keyBase);
 }
 
 TSettingsStore::TText TSettingsStore::AddBytes(const QByteArray &bytes) const
@@ -356,14 +424,17 @@ TSettingsStore::TText TSettingsStore::AddBytes(const QByteArray &bytes) const
 {
     const char *const p = base + (name.begin - baseBegin);
     std::uint32_t begin = 0, end = name.size;
-    while (begin < end && IsAsciiSpace(p[begin]))
-        ++begin;
-    while (end > begin && IsAsciiSpace(p[end - 1]))
-        --end;
-    std::uint64_t any;
-    const std::uint32_t hash = HashKey(p + begin, end - begin, base, any);
+    // One test for the common name, which has no blank at either end.
+    if (end != 0 && (AsciiSpaceBit(p[0]) | AsciiSpaceBit(p[end - 1])) != 0) {
+        while (begin < end && IsAsciiSpace(p[begin]))
+            ++begin;
+        while (end > begin && IsAsciiSpace(p[end - 1]))
+            --end;
+    }
+    std::uint64_t any, first;
+    const std::uint32_t hash = HashKey(p + begin, end - begin, base, any, first);
     if ((any & 0x8080808080808080u) == 0) [[likely]]
-        return {{name.begin + begin, end - begin}, hash};
+        return {{name.begin + begin, end - begin}, hash, first};
     return KeyOfText(name, p, begin, end);
 }
 
@@ -383,7 +454,9 @@ TSettingsStore::TKey TSettingsStore::KeyOfText(TText name, const char *p, std::u
         key = AddBytes(std::move(decoded).trimmed().toCaseFolded().toUtf8());
     else // valid UTF-8, as every key above is, never holds the byte FF: these keys stay apart
         key = AddBytes(QByteArray(1, '\xFF') + QByteArray(p + begin, end - begin));
-    return {key, HashKey(Bytes(key.begin), key.size, Base(key.begin))};
+    std::uint64_t any, first;
+    const std::uint32_t hash = HashKey(Bytes(key.begin), key.size, Base(key.begin), any, first);
+    return {key, hash, first};
 }
 
 QByteArray TSettingsStore::LookupKey(const QString &name) { return name.trimmed().toCaseFolded().toUtf8(); }
@@ -416,25 +489,31 @@ std::int64_t TSettingsStore::FindEntry(std::uint32_t section, std::uint32_t hash
 void TSettingsStore::IndexRun(const TRun &run, std::uint32_t section) const
 {
     const char *const text = m_text.constData();
-    for (std::uint32_t i = run.first; i < run.end; ++i) {
-        TEntry &e = m_entries[i];
-        const TKey key = KeyIn(e.name, text, 0); // a parsed name lies in the text
-        e.key = key.text;
+    TEntry *const entries = m_entries.data();
+    std::uint32_t i = run.first;
+    for (TEntry *e = entries + run.first, *const last = entries + run.end; e != last; ++e, ++i) {
+        const TKey key = KeyIn(e->name, text, 0); // a parsed name lies in the text
+        e->key = key.text;
         const std::uint32_t hash = EntryHash(key.hash, section);
-        const char *const bytes = Bytes(key.text.begin), *const base = Base(key.text.begin);
+        e->keyWord = key.word;
+        // The keys' first words decide for a key of up to eight bytes, and turn away most others.
         const std::int64_t found = m_entryIndex.Find(hash, [&](std::uint32_t f) {
-            return m_entries[f].section == section && SameKey(m_entries[f].key, bytes, key.text.size, base);
+            const TEntry &other = entries[f];
+            // Section, size and first word in one test.
+            const std::uint64_t differ = (std::uint64_t(other.section ^ section) << 32 | (other.key.size ^ key.text.size))
+                | (other.keyWord ^ key.word);
+            return differ == 0 && (key.text.size <= 8 || SameKey(other.key, Bytes(key.text.begin), key.text.size, Base(key.text.begin)));
         });
         if (found < 0) {
             m_entryIndex.Insert(hash, i);
             continue;
         }
         // A name given twice keeps its first place and spelling, and the value read last.
-        TEntry &first = m_entries[std::size_t(found)];
-        first.kind = e.kind;
-        first.number = e.number;
-        first.textSize = e.textSize;
-        e.kind = TKind::Merged;
+        TEntry &first = entries[found];
+        first.kind = e->kind;
+        first.number = e->number;
+        first.textSize = e->textSize;
+        e->kind = TKind::Merged;
     }
 }
 
@@ -518,18 +597,17 @@ void TSettingsStore::Parse(const QByteArray &text)
             current = SectionFor({std::uint32_t(name.data() - all), std::uint32_t(name.size())});
             TSection &section = m_sections[current];
             const auto run = std::uint32_t(m_runs.size());
+            if (run != 0) // the run before ends here
+                m_runs.back().end = std::uint32_t(m_entries.size());
             m_runs.push_back({std::uint32_t(m_entries.size()), std::uint32_t(m_entries.size())});
             (section.lastRun == UINT32_MAX ? section.firstRun : m_runs[section.lastRun].next) = run;
             section.lastRun = run;
         } else {
             // One pass finds the "=" and the line's end in the common line (no quotes, no ";").
-            const char *eq = nullptr, *stop = nullptr;
-            p = NextMark(line, end, true);
-            if (p != end && *p == '=') {
-                eq = p;
-                p = NextMark(p + 1, end, false);
-            }
-            if (p != end && *p != '\r' && *p != '\n') {
+            const TLineMarks marks = ScanLine(line, end);
+            const char *eq = marks.equals, *stop = nullptr;
+            p = marks.stop;
+            if (p != end && (*p == '"' || *p == ';')) {
                 // A quote or a ";": from the line's start again, mark by mark, for the first "="
                 // and the first ";" outside quotes.
                 eq = nullptr;
@@ -555,12 +633,13 @@ void TSettingsStore::Parse(const QByteArray &text)
                 const TText name{std::uint32_t(line - all), std::uint32_t(eq - line)};
                 const auto valueSize = std::uint32_t((stop ? stop : p) - eq - 1);
                 m_entries.push_back(TEntry{name, {}, current, eq + 1 - all, valueSize, TKind::Unread});
-                ++m_runs.back().end;
             }
         }
         if (p != end)
             p += (*p == '\r' && p + 1 != end && p[1] == '\n') ? 2 : 1;
     }
+    if (!m_runs.empty())
+        m_runs.back().end = std::uint32_t(m_entries.size());
 }
 
 QByteArray TSettingsStore::Serialize() const
@@ -676,7 +755,7 @@ void TSettingsStore::WriteInteger(const QString &section, const QString &name, s
     // Not found: Find only marks the empty slot that Insert fills.
     (void)m_entryIndex.Find(hash, [](std::uint32_t) { return false; });
     m_entryIndex.Insert(hash, std::uint32_t(m_entries.size()));
-    m_entries.push_back(TEntry{nameText, key.text, index, value, 0, TKind::Integer});
+    m_entries.push_back(TEntry{nameText, key.text, index, value, 0, TKind::Integer, key.word});
 }
 
 bool TSettingsStore::LoadFile(const QString &path)

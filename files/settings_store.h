@@ -52,6 +52,7 @@ private:
         std::int64_t number = 0; // the integer, or 0/1; for text the value's begin
         std::uint32_t textSize = 0;
         TKind kind = TKind::Text; // Merged: a later line of a name read before
+        std::uint64_t keyWord = 0; // the key's first eight bytes without letter case, as the key
     };
     // Parsed entries that follow one section line, [first, end) of m_entries.
     struct TRun {
@@ -89,6 +90,7 @@ private:
     struct TKey {
         TText text;
         std::uint32_t hash = 0;
+        std::uint64_t word = 0; // its first eight bytes (or all, padded with zeros) without letter case
     };
     TKey KeyOf(TText name) const;
     // The same for a name in the buffer at base, whose place baseBegin is the buffer's start.

@@ -8,21 +8,27 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    qrn::TSettingsStore store;
+    // Kept from one input to the next: each Parse starts the store afresh, and the room of its
+    // lists, megabytes for a large input, is not asked for and faulted in again each time.
+    static qrn::TSettingsStore store, again, third;
     store.Parse(QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
     (void)store.ReadInteger("frmQRNMain", "Left");
     (void)store.ReadBool("frmBlender", "Topmost");
     const QByteArray written = store.Serialize();
-    qrn::TSettingsStore again;
     again.Parse(written);
     if (again.Serialize() != written)
         __builtin_trap();
     again.WriteInteger("frmBlender", "Left", -7);
     if (again.ReadInteger(" FRMBLENDER", "left ") != -7)
         __builtin_trap();
-    qrn::TSettingsStore third;
     third.Parse(again.Serialize());
     if (third.ReadInteger("frmBlender", "Left") != -7)
         __builtin_trap();
+    // What this call took is given back before it returns: the input's bytes go with it, and
+    // libFuzzer, seeing more allocations than frees, would run the input again to look for a
+    // leak. The lists keep their room.
+    store.Parse({});
+    again.Parse({});
+    third.Parse({});
     return 0;
 }
