@@ -159,7 +159,8 @@ TKeyBuffers &KeptKeyBuffers(std::size_t n, std::size_t parts)
 
 std::size_t KeyPartsFor(std::size_t n)
 {
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    // Asked once: the answer is read from the system's files each time.
+    static const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
     return std::clamp<std::size_t>(n / EntriesPerPart, 1, std::min(MostParts, cores));
 }
 

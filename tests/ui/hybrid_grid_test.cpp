@@ -228,6 +228,41 @@ TEST_F(HybridGridTest, CellsLookAsTheStylePaintsThem)
             }
 }
 
+// The grid fills its lines itself where the view would draw them with its pen: after a column
+// moved, scrolled sideways, right to left, and for any part of the grid repainted alone.
+TEST_F(HybridGridTest, GridLinesStandWhereTheViewDrawsThem)
+{
+    Load(std::vector<THybridData>(40, Hybrid(2, 7)));
+    grid->resize(300, 200); // narrower than its columns
+    Click(3, ColQty);
+    const auto shot = [this](const QRect &part) {
+        grid->setGridStyle(Qt::NoPen);
+        const QImage filled = grid->viewport()->grab(part).toImage();
+        grid->setGridStyle(Qt::SolidLine);
+        const QImage drawn = grid->viewport()->grab(part).toImage();
+        grid->setGridStyle(Qt::NoPen);
+        return std::pair(filled, drawn);
+    };
+    const QRect parts[] = {QRect(0, 0, -1, -1), QRect(37, 15, 211, 49), QRect(119, 21, 3, 45)};
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        grid->setLayoutDirection(direction);
+        for (const int moved : {0, 1}) {
+            if (moved)
+                grid->horizontalHeader()->moveSection(ColFirstAspect, ColHybrid);
+            grid->horizontalScrollBar()->setValue(moved);
+            QApplication::processEvents();
+            ASSERT_EQ(grid->horizontalScrollBar()->value(), moved);
+            for (const QRect &part : parts) {
+                const auto [filled, drawn] = shot(part);
+                EXPECT_EQ(filled, drawn) << "direction " << direction << ", moved " << moved << ", part "
+                                         << part.x() << "," << part.y();
+            }
+        }
+        grid->horizontalHeader()->moveSection(ColHybrid, ColFirstAspect);
+    }
+    grid->setLayoutDirection(Qt::LeftToRight);
+}
+
 // A style that rings the frame of a focused widget.
 class TRingingStyle : public QProxyStyle {
 public:

@@ -148,6 +148,7 @@ THybridGrid::THybridGrid(std::shared_ptr<THybridList> document, QWidget *parent)
     setEditTriggers(NoEditTriggers);
     setTabKeyNavigation(true);
     setShowGrid(true);
+    setGridStyle(Qt::NoPen); // the lines are filled by paintEvent
     setWordWrap(false);
     setCornerButtonEnabled(false);
     setAcceptDrops(true);
@@ -285,6 +286,72 @@ void THybridGrid::currentChanged(const QModelIndex &current, const QModelIndex &
     QTableView::currentChanged(current, previous);
     if (current.isValid())
         m_currentColumn = current.column();
+}
+
+void THybridGrid::paintEvent(QPaintEvent *event)
+{
+    // The view paints the cells, with no pen for its grid; the lines are filled here as one-pixel
+    // rectangles, where the view draws them. As lines, each column's line down the grid went to
+    // the raster engine's helper threads in slices, and handing them over cost more than the
+    // drawing: a tenth of a heading click.
+    QTableView::paintEvent(event);
+    QHeaderView *rows = verticalHeader(), *columns = horizontalHeader();
+    // Given a pen of its own, the view draws them itself.
+    if (!showGrid() || gridStyle() != Qt::NoPen || rows->count() == 0 || columns->count() == 0)
+        return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QColor colour =
+        QColor::fromRgba(static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+    const bool edgeLines = style()->styleHint(QStyle::SH_Table_AlwaysDrawLeftTopGridLines, &option, this);
+    const bool rightToLeft = isRightToLeft();
+    const int lastX = columns->length() - columns->offset() - (rightToLeft ? 0 : 1);
+    const int lastY = rows->length() - rows->offset() - 1;
+    QPainter painter(viewport());
+    for (QRect dirty : event->region()) {
+        dirty.setBottom(std::min(dirty.bottom(), lastY));
+        if (rightToLeft)
+            dirty.setLeft(std::max(dirty.left(), viewport()->width() - lastX));
+        else
+            dirty.setRight(std::min(dirty.right(), lastX));
+        if (!dirty.isValid())
+            continue;
+        int left = columns->visualIndexAt(dirty.left()), right = columns->visualIndexAt(dirty.right());
+        if (rightToLeft)
+            std::swap(left, right);
+        left = left < 0 ? 0 : left;
+        right = right < 0 ? columns->count() - 1 : right;
+        const int top = rows->visualIndexAt(dirty.top());
+        int bottom = rows->visualIndexAt(dirty.bottom());
+        bottom = bottom < 0 ? rows->count() - 1 : bottom;
+        if (top < 0 || top > bottom)
+            continue;
+        // No row is ever hidden.
+        for (int visual = top; visual <= bottom; ++visual) {
+            const int row = rows->logicalIndex(visual);
+            painter.fillRect(QRect(dirty.left(), rowViewportPosition(row) + rowHeight(row) - 1, dirty.width(), 1), colour);
+        }
+        for (int visual = left; visual <= right; ++visual) {
+            const int column = columns->logicalIndex(visual);
+            if (columns->isSectionHidden(column))
+                continue;
+            const int x = columnViewportPosition(column) + (rightToLeft ? 0 : columnWidth(column) - 1);
+            painter.fillRect(QRect(x, dirty.top(), 1, dirty.height()), colour);
+        }
+        if (edgeLines && columns->isHidden()) {
+            const int y = rowViewportPosition(rows->logicalIndex(top));
+            if (y == dirty.top())
+                painter.fillRect(QRect(dirty.left(), y, dirty.width(), 1), colour);
+        }
+        if (edgeLines && rows->isHidden()) {
+            const int column = columns->logicalIndex(left);
+            if (!columns->isSectionHidden(column)) {
+                const int x = columnViewportPosition(column) + (rightToLeft ? columnWidth(left) - 1 : 0);
+                if (x == (rightToLeft ? dirty.right() : dirty.left()))
+                    painter.fillRect(QRect(x, dirty.top(), 1, dirty.height()), colour);
+            }
+        }
+    }
 }
 
 void THybridGrid::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
