@@ -20,6 +20,11 @@
 
 #include "files/number_text.h"
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <unistd.h>
+#endif
+
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define QRN_SSE2 1
@@ -223,6 +228,8 @@ constexpr std::size_t ShortestWrittenEntry = 95;
 // Text below this much per thread is parsed sooner than another thread wakes up.
 constexpr std::size_t MinBytesPerThread = std::size_t(32) << 10;
 constexpr std::size_t WarmBytes = std::size_t(1) << 20;
+// A thread copies this much of a file into the window sooner than another one wakes up.
+constexpr std::size_t MinBytesPerReader = std::size_t(128) << 10;
 
 // Whether a list's entries can be the document's: its member name decides, unless an escaped
 // name before it might spell "Hybrids" too; then the outer document decides at the end.
@@ -777,7 +784,7 @@ public:
             return;
         }
         const std::function<void(std::size_t)> call = std::cref(task);
-        bool sleepers = false;
+        unsigned wake = 0;
         {
             const std::lock_guard lock(m_mutex);
             m_task = &call;
@@ -787,10 +794,12 @@ public:
             m_joined = 0;
             m_batch.fetch_add(1);
             m_open = true;
-            sleepers = m_sleepers > 0;
+            // Those still spinning see the batch by themselves; only the missing ones are woken.
+            const unsigned spinning = m_started - m_sleepers;
+            wake = helpers > spinning ? std::min(helpers - spinning, m_sleepers) : 0;
         }
-        if (sleepers)
-            m_wake.notify_all();
+        for (; wake > 0; --wake)
+            m_wake.notify_one();
         Work();
         std::unique_lock lock(m_mutex);
         // Helpers that have not joined yet stay out; those that did must be done before the
@@ -950,7 +959,7 @@ public:
         for (;;) {
             if (m_filled == m_windowSize - WindowPadding)
                 Compact();
-            const qint64 got = readSome(m_window.data() + m_filled, qint64(m_windowSize - WindowPadding - m_filled));
+            const qint64 got = Fill(readSome);
             if (got < 0)
                 return std::nullopt;
             m_filled += std::size_t(got);
@@ -980,6 +989,40 @@ public:
         if (m_carver.InList() || m_outer.empty())
             return std::nullopt;
         return Finish();
+    }
+
+    // Reads into the window after its data. By position, a large window is read in slices on
+    // several threads; a slice counts only when those before it were read whole, so the bytes
+    // are those that one read after the other would give.
+    qint64 Fill(const TReadSome &readSome)
+    {
+        char *const to = m_window.data() + m_filled;
+        const std::size_t room = m_windowSize - WindowPadding - m_filled;
+        if (!m_options.readAt)
+            return readSome(to, qint64(room));
+        // Threads copy only what a text of known size still holds, when that is much; the slices
+        // a thread count asked for cuts a small window into are read one after the other.
+        const std::size_t rest = std::size_t(std::max<qint64>(0, qint64(m_options.sizeHint) - m_readFrom));
+        const std::size_t large = std::min(room, rest);
+        const std::size_t slices = std::max<std::size_t>(
+            1, std::min<std::size_t>(m_options.threads, m_exactThreads ? room : large / MinBytesPerReader));
+        const std::size_t each = room / slices;
+        const auto sliceSize = [&](std::size_t k) { return k + 1 == slices ? room - k * each : each; };
+        m_sliceGot.assign(slices, 0);
+        const std::size_t helpers = large >= 2 * MinBytesPerReader ? slices - 1 : 0;
+        TParsePool::Shared().Run(slices, unsigned(helpers), [&](std::size_t k) {
+            m_sliceGot[k] = m_options.readAt(to + k * each, qint64(sliceSize(k)), m_readFrom + qint64(k * each));
+        });
+        qint64 got = 0;
+        for (std::size_t k = 0; k < slices; ++k) {
+            if (m_sliceGot[k] < 0)
+                return -1;
+            got += m_sliceGot[k];
+            if (std::size_t(m_sliceGot[k]) != sliceSize(k))
+                break; // the text ends there, or the rest comes with the next fill
+        }
+        m_readFrom += got;
+        return got;
     }
 
     // Carver events, at indices into the window. ListBegin tells whether the list's entries
@@ -1255,6 +1298,8 @@ private:
     std::vector<TChunkJob> m_jobs;
     bool m_atEnd = false, m_runAtPiece = false;
     std::vector<std::size_t> m_runStarts, m_runOffsets;
+    std::vector<qint64> m_sliceGot;
+    qint64 m_readFrom = 0; // where the next fill reads from, by position
 };
 
 // The whole text parsed at once: the plainest reading, which the chunked one must equal.
@@ -1347,15 +1392,23 @@ std::optional<THybridDataArray> ReadHybridsTextInChunks(std::string_view bytes, 
             return std::nullopt;
         }
     }
-    std::size_t at = 0;
-    const auto readSome = [&](char *to, qint64 room) -> qint64 {
-        const std::size_t n = std::min(bytes.size() - at, std::size_t(room));
+    const auto readAt = [bytes](char *to, qint64 room, qint64 from) -> qint64 {
+        const std::size_t start = std::min(bytes.size(), std::size_t(from));
+        const std::size_t n = std::min(bytes.size() - start, std::size_t(room));
         if (n > 0)
-            std::memcpy(to, bytes.data() + at, n);
-        at += n;
+            std::memcpy(to, bytes.data() + start, n);
         return qint64(n);
     };
-    return ReadHybridsStream(readSome, {entriesPerChunk, threads, windowBytes, bytes.size()});
+    qint64 at = 0;
+    const auto readSome = [&](char *to, qint64 room) {
+        const qint64 n = readAt(to, room, at);
+        at += n;
+        return n;
+    };
+    THybridsReadOptions options{entriesPerChunk, threads, windowBytes, bytes.size(), {}};
+    if (threads != 1)
+        options.readAt = readAt;
+    return ReadHybridsStream(readSome, options);
 }
 
 std::optional<THybridDataArray> ReadHybridsText(std::string_view bytes)
@@ -1371,13 +1424,24 @@ std::optional<THybridDataArray> ReadHybridsFile(const QString &path)
         return std::nullopt;
     const qint64 size = file.size();
     bool failed = false;
+    THybridsReadOptions options{DefaultEntriesPerChunk, 0, 0, size > 0 ? std::size_t(size) : 0, {}};
+#ifdef Q_OS_UNIX
+    // A regular file (as only it is opened) is read by position, on several threads at once.
+    options.readAt = [fd = file.handle()](char *to, qint64 room, qint64 at) -> qint64 {
+        for (;;) {
+            const ssize_t got = ::pread(fd, to, std::size_t(room), off_t(at));
+            if (got >= 0 || errno != EINTR)
+                return got;
+        }
+    };
+#endif
     auto list = ReadHybridsStream(
         [&](char *to, qint64 room) {
             const qint64 got = file.read(to, room);
             failed = failed || got < 0;
             return got;
         },
-        {DefaultEntriesPerChunk, 0, 0, size > 0 ? std::size_t(size) : 0});
+        options);
     if (failed)
         return std::nullopt;
     return list;

@@ -24,6 +24,9 @@ std::optional<THybridDataArray> ReadHybridsFile(const QString &path);
 
 // Fills up to n bytes at `to` with the next part of the text: how many, 0 at its end, -1 on error.
 using TReadSome = std::function<qint64(char *to, qint64 n)>;
+// The same for the text from byte `at` on; called on several threads at once, for parts that
+// do not overlap.
+using TReadAt = std::function<qint64(char *to, qint64 n, qint64 at)>;
 
 struct THybridsReadOptions {
     // The reader parses the list that many entries at a time, so that memory stays near the
@@ -36,11 +39,14 @@ struct THybridsReadOptions {
     std::size_t windowBytes = 0;
     // The expected size of the text, when known: room for the list is made up front.
     std::size_t sizeHint = 0;
+    // When given, the text is read through it instead, a large window's bytes on several threads.
+    TReadAt readAt;
 };
 std::optional<THybridDataArray> ReadHybridsStream(const TReadSome &readSome, THybridsReadOptions options);
 
 // ReadHybridsText with the given chunk size (0: the whole text parsed at once), threads and
-// window; every choice gives the same answer.
+// window; every choice gives the same answer. One thread reads the text in order, more read it
+// by position, as a file is.
 std::optional<THybridDataArray> ReadHybridsTextInChunks(std::string_view bytes, std::size_t entriesPerChunk,
                                                         unsigned threads = 1, std::size_t windowBytes = 0);
 

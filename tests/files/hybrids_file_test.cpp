@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <string>
 
 namespace qrn {
@@ -122,6 +123,33 @@ TEST(HybridsFileRead, RunsOfTheWrittenFormGiveTheWholeReading)
     EXPECT_EQ(ReadHybridsTextInChunks(texts[0], 0), list);
     EXPECT_EQ(ReadHybridsTextInChunks(texts[3], 0), std::nullopt);
     EXPECT_EQ(ReadHybridsTextInChunks(texts[4], 0), std::nullopt);
+}
+
+// Read by position on several threads, a slice of the window that comes back short must not
+// let the slices after it count: the text must come out as one read after the other gives it.
+TEST(HybridsFileRead, ShortReadsByPositionGiveTheSameList)
+{
+    THybridDataArray list(3000, Ferrite());
+    for (std::size_t i = 0; i < list.size(); ++i)
+        list[i].Quantity = std::int32_t(i);
+    const std::string text = WriteHybridsText(list).toStdString();
+    // Short by an amount that depends on the position, so slices end short at varying places.
+    const auto stingy = [&](char *to, qint64 room, qint64 at) -> qint64 {
+        const std::size_t start = std::min(text.size(), std::size_t(at));
+        const std::size_t n = std::min({text.size() - start, std::size_t(room), std::size_t(1 + at % 50000)});
+        std::memcpy(to, text.data() + start, n);
+        return qint64(n);
+    };
+    const auto never = [](char *, qint64) -> qint64 { return -1; }; // by position only
+    for (const unsigned threads : {0, 3, 8})
+        for (const std::size_t window : {std::size_t(0), std::size_t(4096), std::size_t(100000)})
+            EXPECT_EQ(ReadHybridsStream(never, {0, threads, window, text.size(), stingy}), list)
+                << "threads " << threads << ", window " << window;
+    // A read that fails refuses the text, whichever slice it was.
+    const auto failing = [&](char *to, qint64 room, qint64 at) -> qint64 {
+        return at + room > qint64(text.size() / 2) ? -1 : stingy(to, room, at);
+    };
+    EXPECT_EQ(ReadHybridsStream(never, {0, 3, 0, text.size(), failing}), std::nullopt);
 }
 
 struct ReadCase {
