@@ -1,6 +1,7 @@
 #include "files/hybrids_file.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <simdjson.h>
 
 #include <algorithm>
@@ -556,8 +557,9 @@ public:
             std::string().swap(m_buffer);
     }
 
-private:
     static constexpr std::size_t KeptCapacity = std::size_t(256) << 10;
+
+private:
     dom::parser m_parser;
     std::string m_buffer;
     bool m_allocated = false;
@@ -633,21 +635,28 @@ struct TWrittenForm {
         n = std::min(n, room);
         if (n == 0 || n > 10 || (n > 1 && *digits == '0'))
             return false;
-        std::uint64_t value;
-        constexpr std::uint64_t zeros = 0x3030303030303030u;
-        if (n <= 8) {
-            value = EightDigits((Load<std::uint64_t>(digits) - zeros) << (8 * (8 - n)));
-        } else {
-            value = EightDigits(Load<std::uint64_t>(digits) - zeros);
-            for (std::size_t i = 8; i < n; ++i)
-                value = value * 10 + std::uint64_t(digits[i] - '0');
-        }
+        const std::uint64_t value = DigitsValue(digits, n);
         out = LowBits(negative ? 0 - value : value);
         p = digits + n;
         return true;
     }
+    // The value of n digits, 1 to 10 of them; eight bytes from digits on must be readable.
+    static std::uint64_t DigitsValue(const char *digits, std::size_t n)
+    {
+        constexpr std::uint64_t zeros = 0x3030303030303030u;
+        if (n <= 8)
+            return EightDigits((Load<std::uint64_t>(digits) - zeros) << (8 * (8 - n)));
+        std::uint64_t value = EightDigits(Load<std::uint64_t>(digits) - zeros);
+        for (std::size_t i = 8; i < n; ++i)
+            value = value * 10 + std::uint64_t(digits[i] - '0');
+        return value;
+    }
     bool Entry(THybridData &h)
     {
+#if defined(QRN_SSE2) && defined(__SIZEOF_INT128__)
+        if (QuickEntry(h))
+            return true;
+#endif
         return Literal("{\"HybridID\":") && Number(h.HybridID) && Literal(",\"CY\":") && Number(h.CY) &&
                Literal(",\"Quantity\":") && Number(h.Quantity) && Literal(",\"Status\":") && Number(h.Status) &&
                Literal(",\"Aspects\":{\"Con\":") && Number(h.Aspects.Con) && Literal(",\"Den\":") &&
@@ -655,6 +664,91 @@ struct TWrittenForm {
                Number(h.Aspects.Rea) && Literal(",\"Res\":") && Number(h.Aspects.Res) && Literal("}}") &&
                IsKnownKind(h.HybridID) && h.Status >= 0 && h.Status <= 3;
     }
+#if defined(QRN_SSE2) && defined(__SIZEOF_INT128__)
+    // The same entry read without following it byte by byte: where its nine numbers lie comes
+    // from one mask of digits and minus signs over the next 128 bytes, so that the literals and
+    // the numbers are checked independently of each other. Takes only what the byte-by-byte
+    // reading takes, with the same values; anything else (a longer entry, fewer bytes left) is
+    // left to it.
+    bool QuickEntry(THybridData &h)
+    {
+        constexpr std::size_t span = 128;
+        if (std::size_t(end - p) < span)
+            return false;
+        unsigned __int128 number = 0, minus = 0;
+        const __m128i zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9), dash = _mm_set1_epi8('-');
+        for (int i = 0; i < 8; ++i) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * i));
+            const __m128i less = _mm_sub_epi8(v, zero);
+            const __m128i isMinus = _mm_cmpeq_epi8(v, dash);
+            const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(less, nine), less);
+            number |= static_cast<unsigned __int128>(unsigned(_mm_movemask_epi8(_mm_or_si128(isDigit, isMinus))))
+                      << (16 * i);
+            minus |= static_cast<unsigned __int128>(unsigned(_mm_movemask_epi8(isMinus))) << (16 * i);
+        }
+        const unsigned __int128 firsts = number & ~(number << 1);
+        unsigned __int128 starts = firsts, ends = ~number & (number << 1);
+        unsigned s[9], e[9];
+        for (int i = 0; i < 9; ++i) {
+            if (!starts || !ends)
+                return false;
+            s[i] = CountrZero(starts);
+            e[i] = CountrZero(ends);
+            starts &= starts - 1;
+            ends &= ends - 1;
+        }
+        // Past the last number, the next entry's are no concern; before it, a minus sign only
+        // starts a number.
+        const unsigned last = e[8];
+        const unsigned __int128 before = (static_cast<unsigned __int128>(1) << last) - 1;
+        if (last + 2 > span || (minus & ~firsts & before) != 0)
+            return false;
+        const bool literals = s[0] == 12 && Same<12>(p, "{\"HybridID\":") && Gap<6>(e[0], s[1], ",\"CY\":") &&
+                              Gap<12>(e[1], s[2], ",\"Quantity\":") && Gap<10>(e[2], s[3], ",\"Status\":") &&
+                              Gap<18>(e[3], s[4], ",\"Aspects\":{\"Con\":") && Gap<7>(e[4], s[5], ",\"Den\":") &&
+                              Gap<7>(e[5], s[6], ",\"Mal\":") && Gap<7>(e[6], s[7], ",\"Rea\":") &&
+                              Gap<7>(e[7], s[8], ",\"Res\":") && Same<2>(p + last, "}}");
+        if (!literals)
+            return false;
+        std::int32_t values[9];
+        for (int i = 0; i < 9; ++i)
+            if (!NumberAt(s[i], e[i], values[i]))
+                return false;
+        h.HybridID = values[0];
+        h.CY = values[1];
+        h.Quantity = values[2];
+        h.Status = values[3];
+        h.Aspects = {values[4], values[5], values[6], values[7], values[8]};
+        if (!IsKnownKind(h.HybridID) || h.Status < 0 || h.Status > 3)
+            return false;
+        p += last + 2;
+        return true;
+    }
+    static unsigned CountrZero(unsigned __int128 x)
+    {
+        const std::uint64_t low = std::uint64_t(x);
+        return low ? unsigned(std::countr_zero(low)) : 64 + unsigned(std::countr_zero(std::uint64_t(x >> 64)));
+    }
+    // The literal between the number ending at `from` and the one starting at `to`.
+    template <std::size_t n, std::size_t N>
+    bool Gap(unsigned from, unsigned to, const char (&text)[N]) const
+    {
+        static_assert(n == N - 1);
+        return to - from == n && Same<n>(p + from, text);
+    }
+    // The number in [from, to) of the span, by the rules of Number.
+    bool NumberAt(unsigned from, unsigned to, std::int32_t &out) const
+    {
+        const char *digits = p + from;
+        const bool negative = *digits == '-';
+        digits += negative;
+        const std::size_t n = std::size_t(p + to - digits);
+        if (n == 0 || n > 10 || (n > 1 && *digits == '0'))
+            return false;
+        out = LowBits(negative ? 0 - DigitsValue(digits, n) : DigitsValue(digits, n));
+        return true;
+    }
+#endif
 };
 
 // Exactly `count` entries in the written form, and nothing else.
@@ -1245,7 +1339,12 @@ private:
             BlankForeignWhitespace(m_outer.data(), m_outer.size());
         const std::size_t length = m_outer.size();
         m_outer.append(SIMDJSON_PADDING, ' ');
-        dom::parser parser;
+        // Kept by the thread as the pieces' parsers are, unless a huge document grew it.
+        thread_local dom::parser parser;
+        const auto trim = qScopeGuard([] {
+            if (parser.capacity() > TChunkParser::KeptCapacity)
+                parser = dom::parser();
+        });
         dom::element root;
         dom::object rootObject;
         if (parser.parse(m_outer.data(), length, false).get(root) || root.get_object().get(rootObject))

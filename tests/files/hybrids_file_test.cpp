@@ -125,6 +125,25 @@ TEST(HybridsFileRead, RunsOfTheWrittenFormGiveTheWholeReading)
     EXPECT_EQ(ReadHybridsTextInChunks(texts[4], 0), std::nullopt);
 }
 
+// Amid a long run of the written form, an entry whose number is in some other form must be
+// read as the whole reading reads it, wherever the number lies in the entry.
+TEST(HybridsFileRead, NumbersAmidTheWrittenFormGiveTheWholeReading)
+{
+    const std::string written = WriteHybridsText(THybridDataArray(1500, Ferrite())).toStdString();
+    const std::string numbers[] = {
+        "0",   "-0", "07",         "00",         "-",           "--1",        "1-2",         "7-",          "1.5",
+        "5e1", "1 ", "2147483648", "4294967297", "-2147483648", "9999999999", "12345678901", "-12345678901"};
+    const std::string fields[] = {R"("CY":233)", R"("HybridID":5)", R"("Status":1)", R"("Res":40)"};
+    for (const std::string &field : fields)
+        for (const std::string &number : numbers) {
+            std::string text = written;
+            const std::size_t at = text.find(field, text.size() / 2);
+            const std::size_t colon = field.find(':') + 1;
+            text.replace(at + colon, field.size() - colon, number);
+            EXPECT_EQ(ReadHybridsText(text), ReadHybridsTextInChunks(text, 0)) << field << " as " << number;
+        }
+}
+
 // Read by position on several threads, a slice of the window that comes back short must not
 // let the slices after it count: the text must come out as one read after the other gives it.
 TEST(HybridsFileRead, ShortReadsByPositionGiveTheSameList)
