@@ -66,6 +66,14 @@ TEST(CsvSplit, FollowsTheSplittingRule)
         {"\"x\"\"", {"x\""}},
         {"", {}},
         {" \t ", {}},
+        // Fields and blanks past the first sixteen units, where the cutting goes by whole words.
+        {"abcdefghijklmnopqrstuvwxyz,ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 tail",
+         {"abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", "tail"}},
+        {"0123456789abcdefg\th", {"0123456789abcdefg", "h"}},
+        {"\"a long quoted field, with commas, past sixteen \"\"x\"\" units\",b",
+         {"a long quoted field, with commas, past sixteen \"x\" units", "b"}},
+        {QString::fromUtf8("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9,x"),
+         {QString::fromUtf8("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"), "x"}},
     };
     for (const SplitCase &c : cases)
         EXPECT_EQ(SplitCsvLine(c.line), c.fields) << c.line.toStdString();
@@ -109,6 +117,9 @@ TEST(CsvLines, CutsAtEveryBreakAndEndsAtNul)
         {"mark, then NUL", QByteArray("\xEF\xBB\xBF\0a", 5), {}},
         {"UTF-16 mark and one byte", "\xFF\xFE" "a", {}},
         {"UTF-16 NUL first", QByteArray("\xFE\xFF\0\0\0a", 6), {}},
+        {"breaks past sixteen bytes", "0123456789abcdefghij\r\n0123456789abcdefghijklmnopqrstuvwxyz\rk",
+         {"0123456789abcdefghij", "0123456789abcdefghijklmnopqrstuvwxyz", "k"}},
+        {"UTF-16 breaks past eight units", Utf16("0123456789abcdefghij\r\nk", true), {"0123456789abcdefghij", "k"}},
     };
     for (const LinesCase &c : cases) {
         const TCsvLines read = ReadCsvLines(c.bytes);
