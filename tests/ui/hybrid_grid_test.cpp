@@ -489,6 +489,27 @@ TEST_P(HybridGridEditTest, EditEndsOnceAndMovesTheCurrentColumn)
 INSTANTIATE_TEST_SUITE_P(Cases, HybridGridEditTest, ::testing::ValuesIn(EditCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A heading click repaints the rows, in their new order at once, and the headings whose sort
+// mark moved or turned, also with the columns moved.
+TEST_F(HybridGridTest, AHeadingClickRepaintsAllThatItChangesOnScreen)
+{
+    std::vector<THybridData> list;
+    for (int i = 0; i < 30; ++i)
+        list.push_back(Hybrid(i % 9, i * 7 % 13));
+    Load(list);
+    OnScreen();
+    for (const int column : {ColQty, ColQty, ColHybrid, ColCY, -1, ColFirstAspect, ColCY}) {
+        if (column < 0) {
+            grid->horizontalHeader()->moveSection(ColCY, ColumnCount - 1);
+            continue;
+        }
+        ClickHeading(column);
+        const QImage afterClick = OnScreen();
+        EXPECT_EQ(afterClick, RepaintedOnScreen()) << "column " << column;
+    }
+    grid->horizontalHeader()->moveSection(ColumnCount - 1, ColCY);
+}
+
 // An edit repaints its row, the changed CY, tier colour and status picture with it, and where
 // the current cell moved; so does a change of an entry from outside.
 TEST_F(HybridGridTest, AnEditRepaintsAllThatItChangesOnScreen)

@@ -52,10 +52,34 @@ public:
 };
 
 // The heading shows the sort and, with no section highlighted, nothing of the current cell or
-// the selection: neither repaints it (every edit moves the current column).
+// the selection: neither repaints it (every edit moves the current column). Nor does a sort of
+// the rows, after which the view would lay out and repaint every heading: the columns stand as
+// they were, and the two headings whose sort mark moved repaint themselves.
 class TColumnHeader : public QHeaderView {
 public:
     explicit TColumnHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {}
+    void setModel(QAbstractItemModel *model) override
+    {
+        m_rowsSorted = false;
+        QHeaderView::setModel(model);
+        if (model)
+            connect(model, &QAbstractItemModel::layoutChanged, this,
+                    [this](const QList<QPersistentModelIndex> &, QAbstractItemModel::LayoutChangeHint hint) {
+                        m_rowsSorted = hint == QAbstractItemModel::VerticalSortHint;
+                    });
+    }
+    void reset() override
+    {
+        m_rowsSorted = false;
+        QHeaderView::reset();
+    }
+    void doItemsLayout() override
+    {
+        const bool rowsSorted = std::exchange(m_rowsSorted, false);
+        if (rowsSorted && model() && count() == model()->columnCount(rootIndex()))
+            return;
+        QHeaderView::doItemsLayout();
+    }
 
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &old) override
@@ -68,6 +92,9 @@ protected:
         if (highlightSections())
             QHeaderView::selectionChanged(selected, deselected);
     }
+
+private:
+    bool m_rowsSorted = false;
 };
 
 class TScrollBarStyle : public QProxyStyle {
@@ -439,6 +466,8 @@ void THybridGrid::HeadingClicked(int column)
 {
     FinishEdit();
     m_model->SortByHeaderClick(column);
+    // Laid out at once, so that the rows in their new order are painted with the heading.
+    executeDelayedItemsLayout();
     QHeaderView *header = horizontalHeader();
     header->setSortIndicatorShown(true);
     header->setSortIndicator(column, m_model->SortDirection() == TSortDirection::Descending ? Qt::DescendingOrder
