@@ -311,7 +311,8 @@ std::pair<std::size_t, std::size_t> CountEntryMarks(const char *p, const char *e
     h ^= h >> 13;
     h *= 0xC2B2AE35u;
     h ^= h >> 16;
-    return h;
+    // Never the hash of an empty slot (0), so that one test on a slot's hash sees a match.
+    return h | 0x80000000u;
 }
 
 // Equal bytes but for ASCII letter case, eight at a time; a and b lie in buffers that begin at
@@ -347,12 +348,13 @@ std::int64_t TSettingsStore::TIndex::Find(std::uint32_t hash, Same &&same)
     const std::size_t mask = m_slots.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const std::uint64_t slot = m_slots[i];
+        // The hash first: a match then costs two tests, an empty slot after a miss two.
+        if (std::uint32_t(slot >> 32) == hash && same(std::uint32_t(slot) - 1))
+            return std::uint32_t(slot) - 1;
         if (slot == 0) {
             m_free = i;
             return -1;
         }
-        if (std::uint32_t(slot >> 32) == hash && same(std::uint32_t(slot) - 1))
-            return std::uint32_t(slot) - 1;
     }
 }
 
@@ -362,10 +364,10 @@ std::int64_t TSettingsStore::TIndex::Lookup(std::uint32_t hash, Same &&same) con
     const std::size_t mask = m_slots.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const std::uint64_t slot = m_slots[i];
-        if (slot == 0)
-            return -1;
         if (std::uint32_t(slot >> 32) == hash && same(std::uint32_t(slot) - 1))
             return std::uint32_t(slot) - 1;
+        if (slot == 0)
+            return -1;
     }
 }
 
@@ -489,10 +491,32 @@ std::int64_t TSettingsStore::FindEntry(std::uint32_t section, std::uint32_t hash
 void TSettingsStore::IndexRun(const TRun &run, std::uint32_t section) const
 {
     const char *const text = m_text.constData();
+    // Below eight bytes of text no name takes the short way (nor would its load fit).
+    const std::uint64_t tiny = m_text.size() < 8;
+    static constexpr char Zeros[8] = {};
+    const char *const loads = tiny ? Zeros : text;
     TEntry *const entries = m_entries.data();
     std::uint32_t i = run.first;
     for (TEntry *e = entries + run.first, *const last = entries + run.end; e != last; ++e, ++i) {
-        const TKey key = KeyIn(e->name, text, 0); // a parsed name lies in the text
+        // The common name, of one to eight ASCII bytes without a blank at either end and eight
+        // bytes into the text, is told by one test (a compare and a branch cost much in the
+        // instrumented build): its key is its bytes, loaded at once.
+        const std::uint64_t n = e->name.size, nameEnd = std::uint64_t(e->name.begin) + n;
+        const std::uint64_t shortOfEight = (nameEnd - 8) >> 63 | tiny;
+        std::uint64_t raw;
+        std::memcpy(&raw, loads + ((nameEnd - 8) & (shortOfEight - 1)), 8);
+        const std::uint64_t word = raw >> ((64 - 8 * n) & 63);
+        const std::uint64_t uncommon = ((n - 1) >> 3) | shortOfEight | (word & 0x8080808080808080u)
+            | AsciiSpaceBit(char(word)) | AsciiSpaceBit(char(raw >> 56));
+        TKey key;
+        if (uncommon == 0) [[likely]] {
+            const std::uint64_t lower = LowerWord(word);
+            std::uint64_t h = (n * 0x9E3779B97F4A7C15u ^ lower) * 0x94D049BB133111EBu;
+            h ^= h >> 31;
+            key = {e->name, std::uint32_t(h ^ (h >> 32)), lower};
+        } else {
+            key = KeyIn(e->name, text, 0); // a parsed name lies in the text
+        }
         e->key = key.text;
         const std::uint32_t hash = EntryHash(key.hash, section);
         e->keyWord = key.word;
@@ -506,6 +530,7 @@ void TSettingsStore::IndexRun(const TRun &run, std::uint32_t section) const
         });
         if (found < 0) {
             m_entryIndex.Insert(hash, i);
+            m_kept.push_back(i);
             continue;
         }
         // A name given twice keeps its first place and spelling, and the value read last.
@@ -568,6 +593,7 @@ void TSettingsStore::Parse(const QByteArray &text)
 {
     m_sections.clear();
     m_entries.clear();
+    m_kept.clear();
     m_runs.clear();
     m_added.clear();
     m_modified = false;
@@ -648,13 +674,13 @@ QByteArray TSettingsStore::Serialize() const
     // The entries written, grouped by section, each group in entry order: a counting sort by
     // section. The same pass bounds the text's size (a number takes at most 20 characters), so
     // that it is put down in one buffer of about its size, whatever the lines merged away.
+    // Only the kept entries are gone through, which within a section come in entry order.
     std::vector<std::uint32_t> start(m_sections.size() + 1, 0);
     std::size_t size = sizeof WarningLine - 1;
     for (const TSection &section : m_sections)
         size += section.name.size + 6;
-    for (const TEntry &e : m_entries) {
-        if (e.kind == TKind::Merged)
-            continue;
+    for (const std::uint32_t i : m_kept) {
+        const TEntry &e = m_entries[i];
         ++start[e.section + 1];
         size += e.name.size + 3 + std::max<std::size_t>(e.textSize, 20);
     }
@@ -663,9 +689,8 @@ QByteArray TSettingsStore::Serialize() const
     std::vector<std::uint32_t> order(start.back());
     {
         std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
-        for (std::uint32_t i = 0; i < m_entries.size(); ++i)
-            if (m_entries[i].kind != TKind::Merged)
-                order[next[m_entries[i].section]++] = i;
+        for (const std::uint32_t i : m_kept)
+            order[next[m_entries[i].section]++] = i;
     }
     QByteArray out(qsizetype(size), Qt::Uninitialized);
     char *o = out.data();
@@ -755,6 +780,7 @@ void TSettingsStore::WriteInteger(const QString &section, const QString &name, s
     // Not found: Find only marks the empty slot that Insert fills.
     (void)m_entryIndex.Find(hash, [](std::uint32_t) { return false; });
     m_entryIndex.Insert(hash, std::uint32_t(m_entries.size()));
+    m_kept.push_back(std::uint32_t(m_entries.size()));
     m_entries.push_back(TEntry{nameText, key.text, index, value, 0, TKind::Integer, key.word});
 }
 

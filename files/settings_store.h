@@ -120,6 +120,8 @@ private:
     mutable QByteArray m_added; // names written by the program, keys of names that are not plain ASCII
     mutable std::vector<TSection> m_sections;
     mutable std::vector<TEntry> m_entries; // in the order they were first read or written
+    // The entries in the index (none merged away), in the order they were put there.
+    mutable std::vector<std::uint32_t> m_kept;
     std::vector<TRun> m_runs;
     TIndex m_sectionIndex;
     mutable TIndex m_entryIndex;
