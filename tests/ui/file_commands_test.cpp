@@ -4,10 +4,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <latch>
+#include <pthread.h>
+#include <sched.h>
 #include <string>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -591,10 +595,51 @@ void TakeAddressSpaceBut(std::size_t spare)
     constexpr std::size_t block = 64u << 10;
     std::vector<void *> taken;
     taken.reserve(1 << 16);
-    for (void *p; (p = mmap(nullptr, block, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)) != MAP_FAILED;)
-        (void)p;
+    std::vector<void *> reserved;
+    const auto reserve = [&reserved] {
+        for (void *p; (p = mmap(nullptr, block, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)) != MAP_FAILED;)
+            reserved.push_back(p);
+    };
+    reserve();
+    // Threads of earlier tests in this process left arenas with free room, which a thread of
+    // the command would be given. Threads alive at once are given one arena each and fill it;
+    // their small stacks come from space given back for them.
+    constexpr std::size_t fillerCount = 256, fillerStack = 16u << 10;
+    for (std::size_t freed = 0; freed < fillerCount * 2 * (fillerStack + 4096) && !reserved.empty(); freed += block) {
+        munmap(reserved.back(), block);
+        reserved.pop_back();
+    }
+    // None may end before all have filled theirs, or the next would be given the arena it left.
+    struct TFilling {
+        std::atomic<std::size_t> full{0};
+        std::atomic<void *> last{nullptr};
+        std::latch end{1};
+    } filling;
+    const auto fill = [](void *shared) -> void * {
+        auto &filling = *static_cast<TFilling *>(shared);
+        for (void *p; (p = std::malloc(block)) != nullptr;)
+            filling.last.store(p, std::memory_order_relaxed); // seen, so that none is left out
+        ++filling.full;
+        filling.end.wait();
+        return nullptr;
+    };
+    std::vector<pthread_t> fillers;
+    fillers.reserve(fillerCount);
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, fillerStack);
+    for (pthread_t t; fillers.size() < fillers.capacity() && pthread_create(&t, &attributes, fill, &filling) == 0;)
+        fillers.push_back(t);
+    pthread_attr_destroy(&attributes);
+    reserve(); // what their stacks left
     for (void *p; taken.size() < taken.capacity() && (p = std::malloc(block)) != nullptr;)
         taken.push_back(p);
+    while (filling.full < fillers.size())
+        sched_yield();
+    filling.end.count_down();
+    for (const pthread_t t : fillers)
+        pthread_join(t, nullptr);
+    reserve(); // what the stack cache let go as they ended
     for (std::size_t given = 0; given < spare && !taken.empty(); given += block) {
         std::free(taken.back());
         taken.pop_back();
