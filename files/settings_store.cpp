@@ -215,10 +215,12 @@ const char *NextMark(const char *p, const char *end, bool equals)
 }
 
 // The common line's marks in one pass: the first CR, LF, '"' or ';' from p on (or end), and the
-// first "=" before it (or none).
+// first "=" before it (or none). When the stop is a CR or LF whose CR LF is told from the same
+// sixteen bytes, next is where the next line begins; else it is null.
 struct TLineMarks {
     const char *equals = nullptr;
     const char *stop = nullptr;
+    const char *next = nullptr;
 };
 
 TLineMarks ScanLine(const char *p, const char *end)
@@ -229,14 +231,22 @@ TLineMarks ScanLine(const char *p, const char *end)
                   semicolon = _mm_set1_epi8(';'), equal = _mm_set1_epi8('=');
     for (; end - p >= 16; p += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        const auto stops = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
-                                                                   _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, semicolon)))));
+        const auto crs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
+        const auto lfs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+        const auto others = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, semicolon))));
+        const unsigned stops = crs | lfs | others;
         // The "=" before the first stop; with no stop, all of them.
         const unsigned marks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, equal))) & ((stops & (0u - stops)) - 1u);
         if (marks != 0 && !equals)
             equals = p + std::countr_zero(marks);
-        if (stops != 0)
-            return {equals, p + std::countr_zero(stops)};
+        if (stops != 0) {
+            // Told without a test of its own (each costs much in the instrumented build): a
+            // line end before the last byte, and whether a LF follows its CR.
+            const auto k = unsigned(std::countr_zero(stops));
+            if ((((others >> k) | ((k + 1) >> 4)) & 1u) == 0)
+                return {equals, p + k, p + k + 1 + ((crs >> k) & (lfs >> (k + 1)) & 1u)};
+            return {equals, p + k};
+        }
     }
 #endif
     for (; p != end; ++p) {
@@ -509,7 +519,8 @@ void TSettingsStore::IndexRun(const TRun &run, std::uint32_t section) const
         const std::uint64_t uncommon = ((n - 1) >> 3) | shortOfEight | (word & 0x8080808080808080u)
             | AsciiSpaceBit(char(word)) | AsciiSpaceBit(char(raw >> 56));
         TKey key;
-        if (uncommon == 0) [[likely]] {
+        const bool common = uncommon == 0;
+        if (common) [[likely]] {
             const std::uint64_t lower = LowerWord(word);
             std::uint64_t h = (n * 0x9E3779B97F4A7C15u ^ lower) * 0x94D049BB133111EBu;
             h ^= h >> 31;
@@ -520,14 +531,19 @@ void TSettingsStore::IndexRun(const TRun &run, std::uint32_t section) const
         e->key = key.text;
         const std::uint32_t hash = EntryHash(key.hash, section);
         e->keyWord = key.word;
-        // The keys' first words decide for a key of up to eight bytes, and turn away most others.
-        const std::int64_t found = m_entryIndex.Find(hash, [&](std::uint32_t f) {
+        // Section, size and first word in one test: they decide for a key of up to eight bytes,
+        // and turn away most others.
+        const auto differ = [&](std::uint32_t f) {
             const TEntry &other = entries[f];
-            // Section, size and first word in one test.
-            const std::uint64_t differ = (std::uint64_t(other.section ^ section) << 32 | (other.key.size ^ key.text.size))
-                | (other.keyWord ^ key.word);
-            return differ == 0 && (key.text.size <= 8 || SameKey(other.key, Bytes(key.text.begin), key.text.size, Base(key.text.begin)));
-        });
+            return (std::uint64_t(other.section ^ section) << 32 | (other.key.size ^ key.text.size)) | (other.keyWord ^ key.word);
+        };
+        const std::int64_t found = common ? m_entryIndex.Find(hash, [&](std::uint32_t f) { return differ(f) == 0; })
+                                          : m_entryIndex.Find(hash, [&](std::uint32_t f) {
+                                                return differ(f) == 0
+                                                    && (key.text.size <= 8
+                                                        || SameKey(entries[f].key, Bytes(key.text.begin), key.text.size,
+                                                                   Base(key.text.begin)));
+                                            });
         if (found < 0) {
             m_entryIndex.Insert(hash, i);
             m_kept.push_back(i);
@@ -631,6 +647,16 @@ void TSettingsStore::Parse(const QByteArray &text)
         } else {
             // One pass finds the "=" and the line's end in the common line (no quotes, no ";").
             const TLineMarks marks = ScanLine(line, end);
+            if (marks.next) [[likely]] {
+                // Such a line does not begin with ";", which would have been its stop.
+                if (marks.equals && current != UINT32_MAX) {
+                    const TText name{std::uint32_t(line - all), std::uint32_t(marks.equals - line)};
+                    const auto valueSize = std::uint32_t(marks.stop - marks.equals - 1);
+                    m_entries.push_back(TEntry{name, {}, current, marks.equals + 1 - all, valueSize, TKind::Unread});
+                }
+                p = marks.next;
+                continue;
+            }
             const char *eq = marks.equals, *stop = nullptr;
             p = marks.stop;
             if (p != end && (*p == '"' || *p == ';')) {
