@@ -373,7 +373,7 @@ void THybridGrid::paintEvent(QPaintEvent *event)
         if (edgeLines && rows->isHidden()) {
             const int column = columns->logicalIndex(left);
             if (!columns->isSectionHidden(column)) {
-                const int x = columnViewportPosition(column) + (rightToLeft ? columnWidth(left) - 1 : 0);
+                const int x = columnViewportPosition(column) + (rightToLeft ? columnWidth(column) - 1 : 0);
                 if (x == (rightToLeft ? dirty.right() : dirty.left()))
                     painter.fillRect(QRect(x, dirty.top(), 1, dirty.height()), colour);
             }
