@@ -263,6 +263,82 @@ TEST_F(HybridGridTest, GridLinesStandWhereTheViewDrawsThem)
     grid->setLayoutDirection(Qt::LeftToRight);
 }
 
+// Hands each cell to the grid's own delegate: with it on a column, the grid paints every cell
+// one by one, as the view paints them.
+class TCellByCell : public QStyledItemDelegate {
+public:
+    explicit TCellByCell(QAbstractItemDelegate *own) : m_own(own) {}
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        m_own->paint(painter, option, index);
+    }
+
+private:
+    QAbstractItemDelegate *m_own;
+};
+
+// The grid paints the cells of plain rows together, their texts gathered across cells; that must
+// look exactly like each cell painted by itself: beside a selected and focused row, sorted,
+// with a text shown as typed, in narrow columns that cut texts, scrolled, right to left, with the
+// focus elsewhere, and for parts of the grid repainted alone.
+TEST_F(HybridGridTest, CellsPaintedTogetherLookAsPaintedOneByOne)
+{
+    std::vector<THybridData> list;
+    for (int i = 0; i < 40; ++i) {
+        THybridData h = Hybrid(i % 9, i * 37 % 1000 - (i % 6 == 0 ? 700 : 0));
+        h.Status = i % 4;
+        h.CY = i * 97 % 1300 - 200;
+        h.Aspects.Con = i * 61 % 1000;
+        h.Aspects.Den = i % 7 == 0 ? std::numeric_limits<std::int32_t>::max() : i;
+        h.Aspects.Res = i % 5 == 0 ? std::numeric_limits<std::int32_t>::min() : -i;
+        list.push_back(h);
+    }
+    Load(list);
+    ClickHeading(ColFirstAspect);
+    Click(2, ColQty);
+    Type("0042");
+    Press(Qt::Key_Return);
+    ASSERT_EQ(Shown(2, ColQty), "0042");
+    Click(4, ColCY);
+
+    TCellByCell byCell(grid->itemDelegate());
+    QHeaderView *header = grid->horizontalHeader();
+    const auto shot = [&](const QRegion &part) {
+        QImage images[2];
+        for (int way = 0; way < 2; ++way) {
+            grid->setItemDelegateForColumn(ColHybrid, way == 0 ? nullptr : &byCell);
+            images[way] = QImage(grid->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+            images[way].fill(Qt::magenta);
+            grid->viewport()->render(&images[way], QPoint(), part, QWidget::DrawChildren);
+        }
+        grid->setItemDelegateForColumn(ColHybrid, nullptr);
+        return std::pair(images[0], images[1]);
+    };
+    const QRegion parts[] = {QRegion(QRect(0, 0, 520, 300)), QRegion(QRect(37, 15, 211, 49)),
+                             QRegion(QRect(5, 30, 300, 20)) + QRegion(QRect(100, 40, 50, 60)),
+                             QRegion(QRect(119, 21, 3, 45))};
+    for (const bool narrow : {false, true})
+        for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft})
+            for (const bool focused : {true, false}) {
+                const int widths[] = {narrow ? 60 : 120, narrow ? 22 : 40, narrow ? 25 : 70, narrow ? 14 : 50,
+                                      narrow ? 3 : 50, 50, 50, narrow ? 30 : 50};
+                for (int c = 0; c < ColumnCount; ++c)
+                    header->resizeSection(c, widths[c]);
+                grid->setLayoutDirection(direction);
+                (focused ? static_cast<QWidget *>(grid) : other)->setFocus();
+                grid->verticalScrollBar()->setValue(narrow ? 1 : 0);
+                grid->horizontalScrollBar()->setValue(narrow ? 2 : 0);
+                QApplication::processEvents();
+                for (const QRegion &part : parts) {
+                    const auto [together, oneByOne] = shot(part);
+                    EXPECT_EQ(together, oneByOne) << "narrow " << narrow << ", direction " << direction << ", focused "
+                                                  << focused << ", part " << part.boundingRect().x() << ","
+                                                  << part.boundingRect().y();
+                }
+            }
+    grid->setLayoutDirection(Qt::LeftToRight);
+}
+
 // A style that rings the frame of a focused widget.
 class TRingingStyle : public QProxyStyle {
 public:

@@ -317,11 +317,152 @@ void THybridGrid::currentChanged(const QModelIndex &current, const QModelIndex &
 
 void THybridGrid::paintEvent(QPaintEvent *event)
 {
-    // The view paints the cells, with no pen for its grid; the lines are filled here as one-pixel
+    if (!PaintCellsTogether(event))
+        QTableView::paintEvent(event);
+    FillGridLines(event);
+}
+
+bool THybridGrid::viewportEvent(QEvent *event)
+{
+    // As the view follows it for the cell it paints hovered.
+    switch (event->type()) {
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove: m_hover = indexAt(static_cast<QHoverEvent *>(event)->position().toPoint()); break;
+    case QEvent::HoverLeave: m_hover = QPersistentModelIndex(); break;
+    default: break;
+    }
+    return QTableView::viewportEvent(event);
+}
+
+bool THybridGrid::StyleLeavesPlainRowsBare(const QStyleOptionViewItem &option)
+{
+    // Asked of the style by painting one such row's cell, once for each style, palette and state.
+    if (m_rowStyle == style() && m_rowPalette == option.palette.cacheKey() && m_rowState == option.state)
+        return m_rowsBare;
+    m_rowStyle = style();
+    m_rowPalette = option.palette.cacheKey();
+    m_rowState = option.state;
+    QStyleOptionViewItem row(option);
+    row.rect = QRect(0, 0, 50, rowHeight(0) > 1 ? rowHeight(0) - 1 : RowHeight - 1);
+    if (row.state & QStyle::State_Enabled)
+        row.palette.setCurrentColorGroup(QPalette::Normal);
+    QImage painted(row.rect.size(), QImage::Format_ARGB32_Premultiplied);
+    painted.fill(Qt::transparent);
+    const QImage bare = painted;
+    {
+        QPainter painter(&painted);
+        style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &row, &painter, this);
+    }
+    m_rowsBare = painted == bare;
+    return m_rowsBare;
+}
+
+bool THybridGrid::PaintCellsTogether(QPaintEvent *event)
+{
+    // The view's own paint, cell by cell: a copy of its option, the style's row and cell panels
+    // and the text laid out and drawn, per cell, was half of a heading click. Here the cells of
+    // plain rows are painted the way the delegate paints them one by one, and the rows whose
+    // look depends on the view's state are left to the view. The grid has no spans, alternating
+    // colours or delegates of its columns, its lines are its own, and its view never shows a drop
+    // indicator.
+    QHeaderView *rows = verticalHeader(), *columns = horizontalHeader();
+    if (rows->count() == 0 || columns->count() == 0 || itemDelegate() != m_delegate || model() != m_model ||
+        alternatingRowColors() || rootIndex().isValid() || (showGrid() && gridStyle() != Qt::NoPen))
+        return false;
+    for (int c = 0; c < columns->count(); ++c)
+        if (itemDelegateForColumn(c))
+            return false;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    if (!StyleLeavesPlainRowsBare(option))
+        return false;
+    // The pictures before a name must stay within their cell: else the order of painting shows.
+    const int pictures = 2 + PictureSize(PictureList::Hybrids) + 1 + PictureSize(PictureList::Main);
+    if (!columns->isSectionHidden(ColHybrid) && columnWidth(ColHybrid) - 1 < pictures)
+        return false;
+
+    // As the view finds the cells of each part of the region.
+    const bool rightToLeft = isRightToLeft();
+    const int gridSize = showGrid() ? 1 : 0;
+    const int lastX = columns->length() - columns->offset() - (rightToLeft ? 0 : 1);
+    const int lastY = rows->length() - rows->offset() - 1;
+    const int firstRow = std::max(rows->visualIndexAt(0), 0);
+    int lastRow = rows->visualIndexAt(rows->height());
+    if (lastRow == -1)
+        lastRow = m_model->rowCount() - 1;
+    int firstColumn = columns->visualIndexAt(0), lastColumn = columns->visualIndexAt(columns->width());
+    if (rightToLeft)
+        std::swap(firstColumn, lastColumn);
+    if (firstColumn == -1)
+        firstColumn = 0;
+    if (lastColumn == -1)
+        lastColumn = columns->count() - 1;
+    const int across = lastColumn - firstColumn + 1;
+    m_cellDrawn.assign(static_cast<std::size_t>(std::max(0, (lastRow - firstRow + 1) * across)), false);
+    m_plainCells.clear();
+
+    const int currentRow = currentIndex().row();
+    const int hoverRow = m_hover.isValid() ? m_hover.row() : -1;
+    QItemSelectionModel *selection = selectionModel();
+    QRegion byView;
+    for (QRect dirty : event->region()) {
+        dirty.setBottom(std::min(dirty.bottom(), lastY));
+        if (rightToLeft)
+            dirty.setLeft(std::max(dirty.left(), viewport()->width() - lastX));
+        else
+            dirty.setRight(std::min(dirty.right(), lastX));
+        if (!dirty.isValid())
+            continue;
+        int left = columns->visualIndexAt(dirty.left()), right = columns->visualIndexAt(dirty.right());
+        if (rightToLeft)
+            std::swap(left, right);
+        left = left < 0 ? 0 : left;
+        right = right < 0 ? columns->count() - 1 : right;
+        const int top = rows->visualIndexAt(dirty.top());
+        int bottom = rows->visualIndexAt(dirty.bottom());
+        bottom = bottom < 0 ? rows->count() - 1 : bottom;
+        if (top < 0 || top > bottom)
+            continue;
+        // No row is ever hidden.
+        for (int visual = top; visual <= bottom; ++visual) {
+            const int row = rows->logicalIndex(visual);
+            const int y = rowViewportPosition(row);
+            if (row == currentRow || row == hoverRow || itemDelegateForRow(row) ||
+                (selection && selection->rowIntersectsSelection(row, QModelIndex()))) {
+                byView |= QRect(dirty.left(), y, dirty.width(), rowHeight(row)) & dirty;
+                continue;
+            }
+            for (int visualColumn = left; visualColumn <= right; ++visualColumn) {
+                const int bit = (visual - firstRow) * across + visualColumn - firstColumn;
+                if (bit < 0 || bit >= static_cast<int>(m_cellDrawn.size()) || m_cellDrawn[static_cast<std::size_t>(bit)])
+                    continue;
+                m_cellDrawn[static_cast<std::size_t>(bit)] = true;
+                const int column = columns->logicalIndex(visualColumn);
+                if (columns->isSectionHidden(column))
+                    continue;
+                const QRect cell(columnViewportPosition(column) + (gridSize && rightToLeft ? 1 : 0), y,
+                                 columnWidth(column) - gridSize, rowHeight(row) - gridSize);
+                m_plainCells.push_back({row, column, cell});
+            }
+        }
+    }
+    if (!byView.isEmpty()) {
+        QPaintEvent part(byView);
+        QTableView::paintEvent(&part);
+    }
+    if (!m_plainCells.empty()) {
+        QPainter painter(viewport());
+        m_delegate->PaintPlainCells(&painter, option, *m_model, m_plainCells);
+    }
+    return true;
+}
+
+void THybridGrid::FillGridLines(QPaintEvent *event)
+{
+    // The view paints the cells with no pen for its grid; the lines are filled here as one-pixel
     // rectangles, where the view draws them. As lines, each column's line down the grid went to
     // the raster engine's helper threads in slices, and handing them over cost more than the
     // drawing: a tenth of a heading click.
-    QTableView::paintEvent(event);
     QHeaderView *rows = verticalHeader(), *columns = horizontalHeader();
     // Given a pen of its own, the view draws them itself.
     if (!showGrid() || gridStyle() != Qt::NoPen || rows->count() == 0 || columns->count() == 0)

@@ -9,16 +9,16 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "model/hybrid_list.h"
+#include "ui/grid/hybrid_grid_delegate.h"
 
 class QDrag;
 
 namespace qrn {
 
 class THybridGridModel;
-class THybridGridDelegate;
-enum class TEditEnd;
 
 class THybridGrid : public QTableView {
     Q_OBJECT
@@ -82,6 +82,7 @@ protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles = {}) override;
     void paintEvent(QPaintEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
                                                          const QEvent *event = nullptr) const override;
@@ -101,6 +102,12 @@ private:
     void StartRowDrag();
     void HeadingClicked(int column);
     bool AcceptsDrop(const QMimeData *mime) const;
+    // Paints the cells of the region: the plain ones together, those of rows selected, current or
+    // hovered as the view paints them. False, having painted nothing, where only the view can.
+    bool PaintCellsTogether(QPaintEvent *event);
+    // Whether the style paints nothing of a row under a cell neither selected nor hovered.
+    bool StyleLeavesPlainRowsBare(const QStyleOptionViewItem &option);
+    void FillGridLines(QPaintEvent *event);
 
     std::shared_ptr<THybridList> m_document;
     THybridGridModel *m_model = nullptr;
@@ -118,6 +125,16 @@ private:
     bool m_frameShowsFocus = true;
     // The layout that follows an insert changes nothing in view: the scroll bar alone repaints.
     bool m_quietLayout = false;
+    // The cell under the mouse, followed as the view follows it.
+    QPersistentModelIndex m_hover;
+    // What StyleLeavesPlainRowsBare last found, and for which style, palette and state.
+    QPointer<QStyle> m_rowStyle;
+    qint64 m_rowPalette = 0;
+    QStyle::State m_rowState;
+    bool m_rowsBare = false;
+    // Kept for their room from one paint to the next.
+    std::vector<THybridGridDelegate::TPlainCell> m_plainCells;
+    std::vector<bool> m_cellDrawn;
 };
 
 } // namespace qrn

@@ -18,7 +18,97 @@ constexpr std::uint32_t clMoneyGreen = 0x00C0DCC0;
 const QString EditorName = QStringLiteral("edtInPlace");
 } // namespace
 
-const QStaticText &THybridGridDelegate::LaidOut(QStringView text, const QFont &font) const
+namespace {
+
+// A text laid out as a static text lays out its one line, so that its glyphs stand where the
+// static text draws them.
+void AddLaidOutGlyphs(const QString &text, const QFont &font, std::vector<THybridGridDelegate::TGlyphs> &runs)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLeadingIncluded(true);
+    line.setLineWidth(1e6);
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        runs.push_back({run.rawFont(), {glyphs.begin(), glyphs.end()}, {positions.begin(), positions.end()}});
+    }
+}
+
+QStaticText StaticText(const QString &text, const QFont &font)
+{
+    QStaticText laidOut(text);
+    laidOut.setTextFormat(Qt::PlainText);
+    laidOut.prepare(QTransform(), font);
+    return laidOut;
+}
+
+constexpr std::string_view NumberCharacters = "0123456789-";
+
+int NumberCharacter(QChar c)
+{
+    if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+        return c.unicode() - '0';
+    return c == QLatin1Char('-') ? 10 : -1;
+}
+
+} // namespace
+
+void THybridGridDelegate::LearnNumberGlyphs(const QFont &font) const
+{
+    // Every pair of a number's characters side by side, laid out once: where each character has
+    // one glyph and one advance wherever it stands, and the line is as wide as their sum, a
+    // number's glyphs are its characters' glyphs, each after the advances before it.
+    m_numberGlyphs = {};
+    QString pairs;
+    for (const char first : NumberCharacters)
+        for (const char second : NumberCharacters)
+            pairs.append(QLatin1Char(first)).append(QLatin1Char(second));
+    std::vector<TGlyphs> runs;
+    AddLaidOutGlyphs(pairs, font, runs);
+    if (runs.size() != 1 || runs[0].glyphs.size() != static_cast<std::size_t>(pairs.size()))
+        return;
+    const TGlyphs &run = runs[0];
+    const qreal width = StaticText(pairs, font).size().width();
+    std::array<bool, NumberCharacters.size()> seen{};
+    qreal x = 0;
+    for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
+        const auto c = static_cast<std::size_t>(NumberCharacter(pairs[static_cast<qsizetype>(i)]));
+        const qreal advance = (i + 1 < run.glyphs.size() ? run.positions[i + 1].x() : width) - run.positions[i].x();
+        if (run.positions[i].x() != x || run.positions[i].y() != run.positions[0].y())
+            return;
+        if (!seen[c]) {
+            seen[c] = true;
+            m_numberGlyphs.glyphs[c] = run.glyphs[i];
+            m_numberGlyphs.advances[c] = advance;
+        } else if (m_numberGlyphs.glyphs[c] != run.glyphs[i] || m_numberGlyphs.advances[c] != advance) {
+            return;
+        }
+        x += advance;
+    }
+    m_numberGlyphs.font = run.font;
+    m_numberGlyphs.baseline = run.positions[0].y();
+    m_numberGlyphs.usable = true;
+}
+
+qreal THybridGridDelegate::NumberWidth(QStringView text) const
+{
+    if (!m_numberGlyphs.usable || text.isEmpty())
+        return -1;
+    qreal width = 0;
+    for (const QChar c : text) {
+        const int at = NumberCharacter(c);
+        if (at < 0)
+            return -1;
+        width += m_numberGlyphs.advances[static_cast<std::size_t>(at)];
+    }
+    return width;
+}
+
+void THybridGridDelegate::UseFont(const QFont &font) const
 {
     if (m_lineHeight < 0 || !(font == m_laidOutFont)) {
         m_laidOut.clear();
@@ -29,19 +119,79 @@ const QStaticText &THybridGridDelegate::LaidOut(QStringView text, const QFont &f
         line.createLine().setLineWidth(1000);
         line.endLayout();
         m_lineHeight = line.boundingRect().size().toSize().height();
+        LearnNumberGlyphs(font);
     }
+}
+
+THybridGridDelegate::TLaidOut &THybridGridDelegate::LaidOut(QStringView text, const QFont &font, bool glyphs) const
+{
+    UseFont(font);
     // Found without a copy of the text; kept to a few thousand, so that typed texts cannot grow it.
     const QString key = QString::fromRawData(text.data(), text.size());
-    auto it = m_laidOut.constFind(key);
-    if (it != m_laidOut.constEnd())
-        return *it;
-    if (m_laidOut.size() >= 4096)
-        m_laidOut.clear();
-    const QString owned = text.toString();
-    QStaticText laidOut(owned);
-    laidOut.setTextFormat(Qt::PlainText);
-    laidOut.prepare(QTransform(), font);
-    return *m_laidOut.insert(owned, laidOut);
+    auto it = m_laidOut.find(key);
+    if (it == m_laidOut.end()) {
+        if (m_laidOut.size() >= 4096)
+            m_laidOut.clear();
+        const QString owned = text.toString();
+        it = m_laidOut.insert(owned, {StaticText(owned, font), {}, false});
+    }
+    if (glyphs && !it->glyphsKnown) {
+        AddLaidOutGlyphs(it.key(), font, it->runs);
+        it->glyphsKnown = true;
+    }
+    return *it;
+}
+
+THybridGridDelegate::TGlyphs &THybridGridDelegate::Batch(const QRawFont &font, const QColor &colour) const
+{
+    std::size_t b = 0;
+    while (b < m_batchCount && !(m_batches[b].colour == colour && m_batches[b].glyphs.font == font))
+        ++b;
+    if (b == m_batchCount) {
+        if (b == m_batches.size())
+            m_batches.emplace_back();
+        ++m_batchCount;
+        m_batches[b].colour = colour;
+        m_batches[b].glyphs.font = font;
+    }
+    return m_batches[b].glyphs;
+}
+
+void THybridGridDelegate::AddGlyphs(const TLaidOut &laidOut, QPointF topLeft, const QColor &colour) const
+{
+    for (const TGlyphs &run : laidOut.runs) {
+        TGlyphs &batch = Batch(run.font, colour);
+        batch.glyphs.insert(batch.glyphs.end(), run.glyphs.begin(), run.glyphs.end());
+        for (const QPointF &at : run.positions)
+            batch.positions.push_back(at + topLeft);
+    }
+}
+
+void THybridGridDelegate::AddNumberGlyphs(QStringView text, QPointF topLeft, const QColor &colour) const
+{
+    TGlyphs &batch = Batch(m_numberGlyphs.font, colour);
+    QPointF at(topLeft.x(), topLeft.y() + m_numberGlyphs.baseline);
+    for (const QChar c : text) {
+        const auto i = static_cast<std::size_t>(NumberCharacter(c));
+        batch.glyphs.push_back(m_numberGlyphs.glyphs[i]);
+        batch.positions.push_back(at);
+        at.rx() += m_numberGlyphs.advances[i];
+    }
+}
+
+void THybridGridDelegate::DrawGlyphBatches(QPainter *painter) const
+{
+    QGlyphRun run;
+    for (std::size_t b = 0; b < m_batchCount; ++b) {
+        TGlyphs &batch = m_batches[b].glyphs;
+        run.setRawFont(batch.font);
+        run.setRawData(batch.glyphs.data(), batch.positions.data(), static_cast<int>(batch.glyphs.size()));
+        painter->setPen(m_batches[b].colour);
+        painter->drawGlyphRun(QPointF(0, 0), run);
+        batch.glyphs.clear();
+        batch.positions.clear();
+    }
+    m_batchCount = 0;
 }
 
 void THybridGridDelegate::PaintByStyle(QPainter *painter, const QStyleOptionViewItem &option,
@@ -79,7 +229,7 @@ void THybridGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     }
     THybridGridModel::TCellScratch scratch;
     const QStringView text = model->CellTextView(index.row(), index.column(), scratch);
-    const QStaticText &laidOut = LaidOut(text, option.font);
+    const QStaticText &laidOut = LaidOut(text, option.font, false).text;
     const QRect cell = option.rect;
     const bool selected = option.state & QStyle::State_Selected;
     QPalette::ColorGroup group = option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
@@ -98,7 +248,7 @@ void THybridGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
             // Cut as the style cuts a line too long for its cell, and that laid out once too.
             const QString cut = option.fontMetrics.elidedText(QString::fromRawData(text.data(), text.size()),
                                                               option.textElideMode, textRect.width());
-            shown = &LaidOut(cut, option.font);
+            shown = &LaidOut(cut, option.font, false).text;
         }
         PaintPanel(painter, option, text, Qt::AlignRight | Qt::AlignVCenter);
         QColor pen = textColour;
@@ -137,6 +287,81 @@ void THybridGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
                           option.fontMetrics.elidedText(shown, Qt::ElideRight, textRect.width()));
     }
+}
+
+void THybridGridDelegate::PaintPlainCells(QPainter *painter, const QStyleOptionViewItem &option,
+                                          const THybridGridModel &model,
+                                          std::span<const TPlainCell> cells) const
+{
+    // paint() for cells neither selected nor hovered: no panel, the text in the palette's colour
+    // (the CY's in its tier colour), the pictures before the kind name.
+    QPalette::ColorGroup group = option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !(option.state & QStyle::State_Active))
+        group = QPalette::Inactive;
+    const QColor textColour = option.palette.color(group, QPalette::Text);
+    const QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
+    const int nameLineHeight = qRound(QFontMetricsF(option.font).height());
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const int kindSize = PictureSize(PictureList::Hybrids), statusSize = PictureSize(PictureList::Main);
+    THybridGridModel::TCellScratch scratch;
+    bool fontSet = false;
+    UseFont(option.font);
+    for (const TPlainCell &cell : cells) {
+        const QModelIndex index = model.index(cell.row, cell.column);
+        const QStringView text = model.CellTextView(cell.row, cell.column, scratch);
+        if (cell.column != ColHybrid) {
+            const QRect textRect = cell.rect.adjusted(margin, 0, -margin, 0);
+            // A number's glyphs are put together from its characters'; any other text, and a
+            // number cut to its cell, are laid out once.
+            const TLaidOut *laidOut = nullptr;
+            qreal width = NumberWidth(text);
+            if (width < 0) {
+                laidOut = &LaidOut(text, option.font, true);
+                width = laidOut->text.size().width();
+            }
+            if (width > textRect.width()) {
+                const QString cut = option.fontMetrics.elidedText(QString::fromRawData(text.data(), text.size()),
+                                                                  option.textElideMode, textRect.width());
+                laidOut = &LaidOut(cut, option.font, true);
+                width = laidOut->text.size().width();
+            }
+            const QColor colour =
+                cell.column == ColCY ? index.data(Qt::ForegroundRole).value<QColor>() : textColour;
+            const QPointF topLeft(textRect.left() + textRect.width() - width,
+                                  textRect.top() + (textRect.height() - m_lineHeight) / 2);
+            if (laidOut)
+                AddGlyphs(*laidOut, topLeft, colour);
+            else
+                AddNumberGlyphs(text, topLeft, colour);
+            continue;
+        }
+        const TLaidOut *laidOut = &LaidOut(text, option.font, true);
+        int x = cell.rect.left() + 2;
+        const QPixmap kind = Picture(PictureList::Hybrids, index.data(THybridGridModel::KindPictureRole).toInt(), ratio);
+        if (!kind.isNull())
+            painter->drawPixmap(x, cell.rect.top() + (cell.rect.height() - kindSize) / 2, kind);
+        x += kindSize + 1;
+        const QPixmap status = Picture(PictureList::Main, index.data(THybridGridModel::StatusPictureRole).toInt(), ratio);
+        if (!status.isNull())
+            painter->drawPixmap(x, cell.rect.top() + (cell.rect.height() - statusSize) / 2, status);
+        x += statusSize + 3;
+        const QRect textRect(x, cell.rect.top(), std::max(0, cell.rect.right() - x), cell.rect.height());
+        if (laidOut->text.size().width() <= textRect.width()) {
+            AddGlyphs(*laidOut, QPointF(textRect.left(), textRect.top() + (textRect.height() - nameLineHeight) / 2),
+                      textColour);
+            continue;
+        }
+        if (!fontSet) {
+            painter->setFont(option.font);
+            fontSet = true;
+        }
+        painter->setPen(textColour);
+        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+                          option.fontMetrics.elidedText(QString::fromRawData(text.data(), text.size()), Qt::ElideRight,
+                                                        textRect.width()));
+    }
+    DrawGlyphBatches(painter);
 }
 
 } // namespace qrn

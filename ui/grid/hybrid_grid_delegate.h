@@ -3,17 +3,24 @@
 // the kind name, unchanged by selection. Builds the in-place editor (edtInPlace) and reads the
 // keys that end an edit from it.
 
+#include <QColor>
 #include <QFont>
 #include <QHash>
 #include <QPointer>
+#include <QRawFont>
 #include <QStaticText>
 #include <QStyledItemDelegate>
+#include <array>
 #include <functional>
+#include <span>
+#include <vector>
 
 class QKeyEvent;
 class QLineEdit;
 
 namespace qrn {
+
+class THybridGridModel;
 
 // How an in-place edit ended; the grid makes the key's own move afterwards.
 enum class TEditEnd { Enter, Tab, Backtab, Escape, Arrow, FocusLoss };
@@ -30,6 +37,23 @@ public:
     void SetEditEndHandler(TEditEndHandler handler) { m_onEditEnd = std::move(handler); }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // Glyphs of one font, where they stand.
+    struct TGlyphs {
+        QRawFont font;
+        std::vector<quint32> glyphs;
+        std::vector<QPointF> positions;
+    };
+    // A cell the view would paint with no selection, focus, hover or editing: its row and
+    // column in the grid's model, and its rectangle.
+    struct TPlainCell {
+        int row, column;
+        QRect rect;
+    };
+    // Paints such cells exactly as paint() would, one by one, given the view's option for the
+    // paint; what is the same for every cell is worked out once, and the texts of all the cells
+    // are drawn together. The cells must not overlap.
+    void PaintPlainCells(QPainter *painter, const QStyleOptionViewItem &option, const THybridGridModel &model,
+                         std::span<const TPlainCell> cells) const;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
@@ -42,15 +66,48 @@ protected:
 
 private:
     // A cell's text laid out once for the grid's font: the rows show few different texts, and
-    // laying one out costs more than the rest of its cell's paint.
-    const QStaticText &LaidOut(QStringView text, const QFont &font) const;
+    // laying one out costs more than the rest of its cell's paint. Its glyphs are kept too, where
+    // drawing it at its top-left corner puts them, to be drawn with other cells' texts.
+    struct TLaidOut {
+        QStaticText text;
+        std::vector<TGlyphs> runs;
+        bool glyphsKnown;
+    };
+    // Measures what the grid's font needs, once for each font.
+    void UseFont(const QFont &font) const;
+    TLaidOut &LaidOut(QStringView text, const QFont &font, bool glyphs) const;
+    // Each of a number's characters' glyph and advance in the grid's font, when a number's
+    // layout is just that.
+    struct TNumberGlyphs {
+        bool usable = false;
+        QRawFont font;
+        std::array<quint32, 11> glyphs{};
+        std::array<qreal, 11> advances{};
+        qreal baseline = 0;
+    };
+    void LearnNumberGlyphs(const QFont &font) const;
+    // A number's width put together from its characters', or -1 when it cannot be.
+    qreal NumberWidth(QStringView text) const;
+    // Glyphs of one font and one colour, gathered from several cells.
+    struct TGlyphBatch {
+        QColor colour;
+        TGlyphs glyphs;
+    };
+    TGlyphs &Batch(const QRawFont &font, const QColor &colour) const;
+    void AddGlyphs(const TLaidOut &laidOut, QPointF topLeft, const QColor &colour) const;
+    void AddNumberGlyphs(QStringView text, QPointF topLeft, const QColor &colour) const;
+    void DrawGlyphBatches(QPainter *painter) const;
     // The style's own way, for what the quick one leaves out (an open edit).
     void PaintPanel(QPainter *painter, const QStyleOptionViewItem &option, QStringView text,
                     Qt::Alignment alignment) const;
     void PaintByStyle(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
 
     TEditEndHandler m_onEditEnd;
-    mutable QHash<QString, QStaticText> m_laidOut;
+    mutable QHash<QString, TLaidOut> m_laidOut;
+    mutable TNumberGlyphs m_numberGlyphs;
+    // The first m_batchCount are in use; all are kept for their room.
+    mutable std::vector<TGlyphBatch> m_batches;
+    mutable std::size_t m_batchCount = 0;
     mutable QFont m_laidOutFont;
     // Not measured yet (the default font may be the grid's own).
     mutable int m_lineHeight = -1;
