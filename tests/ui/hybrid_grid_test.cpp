@@ -15,6 +15,8 @@
 #include <QTest>
 #include <array>
 #include <limits>
+#include <tuple>
+#include <utility>
 #include <gtest/gtest.h>
 
 #include "model/blender.h"
@@ -618,6 +620,79 @@ TEST_F(HybridGridTest, ADigitOpensTheEditorWithJustThatDigit)
     EXPECT_EQ(Editor()->cursorPosition(), 1);
     EXPECT_TRUE(Editor()->hasFocus());
     EXPECT_TRUE(grid->visualRect(Model().index(0, ColQty)).contains(Editor()->geometry()));
+}
+
+// The editor handles some keys without the line editor's own matching: every key it keeps
+// must still do in it what it does in a plain line editor, step by step.
+TEST_F(HybridGridTest, TheEditorTakesEveryKeyItKeepsAsALineEditorDoes)
+{
+    // Each key with its text as a keyboard gives it.
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> steps[] = {
+        {Qt::Key_7, {}},                       // over the whole text, selected
+        {Qt::Key_8, {}},
+        {Qt::Key_Left, {}},
+        {Qt::Key_0, {}},                       // in the middle
+        {Qt::Key_Z, Qt::ControlModifier},      // undoes the typing
+        {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier},
+        {Qt::Key_Home, {}},
+        {Qt::Key_End, Qt::ShiftModifier},
+        {Qt::Key_3, Qt::KeypadModifier},       // a keypad digit over a selection
+        {Qt::Key_Backspace, {}},
+        {Qt::Key_A, {}},
+        {Qt::Key_A, Qt::ControlModifier},
+        {Qt::Key_1, Qt::ShiftModifier},        // a digit that needs Shift, as on some layouts
+        {Qt::Key_Space, {}},
+        {Qt::Key_Left, Qt::ShiftModifier},
+        {Qt::Key_4, {}},
+        {Qt::Key_Z, Qt::ControlModifier},
+        {Qt::Key_Z, Qt::ControlModifier},
+        {Qt::Key_Delete, {}},
+        {Qt::Key_9, {}},
+    };
+    Load({Hybrid(2, 250)});
+    Click(0, ColQty);
+    Press(Qt::Key_F2);
+    ASSERT_TRUE(EditorOpen());
+    QLineEdit *editor = Editor();
+    QLineEdit plain;
+    plain.setText(QStringLiteral("250"));
+    plain.selectAll();
+    const auto state = [](const QLineEdit *e) {
+        return std::make_tuple(e->text(), e->cursorPosition(), e->selectedText(), e->isUndoAvailable(),
+                               e->isRedoAvailable(), e->isModified());
+    };
+    ASSERT_EQ(state(editor), state(&plain));
+    QSignalSpy editorEdits(editor, &QLineEdit::textEdited), plainEdits(&plain, &QLineEdit::textEdited);
+    for (const auto &[key, modifiers] : steps) {
+        QTest::keyClick(editor, key, modifiers);
+        QTest::keyClick(&plain, key, modifiers);
+        ASSERT_TRUE(EditorOpen()) << key;
+        EXPECT_EQ(state(editor), state(&plain)) << "after key " << key << " " << modifiers;
+    }
+    EXPECT_EQ(editorEdits.count(), plainEdits.count());
+
+    // What a shortcut would find: the editor claims the keys a line editor claims, and no others.
+    const std::pair<int, Qt::KeyboardModifiers> keys[] = {
+        {Qt::Key_5, {}}, {Qt::Key_5, Qt::KeypadModifier}, {Qt::Key_5, Qt::ControlModifier},
+        {Qt::Key_5, Qt::AltModifier}, {Qt::Key_Return, {}}, {Qt::Key_Enter, Qt::KeypadModifier},
+        {Qt::Key_Return, Qt::ControlModifier}, {Qt::Key_Escape, {}}, {Qt::Key_Tab, {}},
+        {Qt::Key_Backtab, Qt::ShiftModifier}, {Qt::Key_Tab, Qt::ControlModifier}, {Qt::Key_Home, {}},
+        {Qt::Key_Delete, {}}, {Qt::Key_C, Qt::ControlModifier}, {Qt::Key_Z, Qt::ControlModifier},
+        {Qt::Key_A, {}}, {Qt::Key_F2, {}}, {Qt::Key_Up, {}},
+    };
+    for (const auto &[key, modifiers] : keys) {
+        const QString text = key >= Qt::Key_0 && key <= Qt::Key_9 && !(modifiers & (Qt::ControlModifier | Qt::AltModifier))
+                                 ? QString(QChar(key))
+                                 : key == Qt::Key_A ? QStringLiteral("a") : QString();
+        QKeyEvent toEditor(QEvent::ShortcutOverride, key, modifiers, text);
+        QKeyEvent toPlain(QEvent::ShortcutOverride, key, modifiers, text);
+        toEditor.ignore();
+        toPlain.ignore();
+        QApplication::sendEvent(editor, &toEditor);
+        QApplication::sendEvent(&plain, &toPlain);
+        EXPECT_EQ(toEditor.isAccepted(), toPlain.isAccepted()) << "key " << key << " " << modifiers;
+    }
+    EXPECT_TRUE(EditorOpen());
 }
 
 TEST_F(HybridGridTest, ADigitOpensNothingWithoutAnEditableFocusedCell)

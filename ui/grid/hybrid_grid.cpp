@@ -691,15 +691,17 @@ void THybridGrid::StartEdit(const QString *typed)
         return;
     const QModelIndex cell = m_model->index(current.row(), m_currentColumn);
     scrollTo(cell);
-    if (!edit(cell, AllEditTriggers, nullptr))
+    // A typed digit is the editor's first text, not put over the cell's afterwards.
+    m_delegate->SetFirstText(typed);
+    const bool opened = edit(cell, AllEditTriggers, nullptr);
+    m_delegate->SetFirstText(nullptr);
+    if (!opened)
         return;
     auto *editor = qobject_cast<QLineEdit *>(indexWidget(cell));
     if (!editor)
         return;
-    if (typed) {
-        editor->setText(*typed);
+    if (typed)
         editor->setCursorPosition(static_cast<int>(typed->size()));
-    }
     m_editor = editor;
     m_editCell = cell;
     m_editing = true;

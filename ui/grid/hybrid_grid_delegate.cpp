@@ -16,6 +16,28 @@ namespace qrn {
 namespace {
 constexpr std::uint32_t clMoneyGreen = 0x00C0DCC0;
 const QString EditorName = QStringLiteral("edtInPlace");
+
+// No modifier but the keypad's.
+bool IsPlain(const QKeyEvent &key) { return (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier; }
+
+bool IsPlainDigit(const QKeyEvent &key)
+{
+    const QString text = key.text();
+    return IsPlain(key) && text.size() == 1 && text[0] >= QLatin1Char('0') && text[0] <= QLatin1Char('9');
+}
+
+// Return, Enter, Escape and Tab, which end an edit; Shift+Tab too.
+bool EndsAnEdit(const QKeyEvent &key)
+{
+    switch (key.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+    case Qt::Key_Tab: return IsPlain(key);
+    case Qt::Key_Backtab: return (key.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) == Qt::NoModifier;
+    default: return false;
+    }
+}
 } // namespace
 
 namespace {
@@ -397,10 +419,9 @@ QWidget *THybridGridDelegate::createEditor(QWidget *parent, const QStyleOptionVi
 
 void THybridGridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
-    if (auto *line = qobject_cast<QLineEdit *>(editor)) {
-        line->setText(index.data(Qt::EditRole).toString());
-        line->selectAll();
-    }
+    // The view selects all of a line editor's text itself, right after this.
+    if (auto *line = qobject_cast<QLineEdit *>(editor))
+        line->setText(m_firstText ? *m_firstText : index.data(Qt::EditRole).toString());
 }
 
 void THybridGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
@@ -437,13 +458,16 @@ bool THybridGridDelegate::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     if (event->type() == QEvent::ShortcutOverride) {
-        // A plain digit is text to the editor, which claims it from any shortcut; said here
-        // without its match against every standard key first.
+        // The line editor's answer, given without its match against every standard key first,
+        // for the keys whose answer no platform's bindings change: a plain digit is text, which
+        // it claims from any shortcut; a key that ends the edit it leaves to the shortcuts.
         auto *key = static_cast<QKeyEvent *>(event);
-        const QString text = key->text();
-        if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && text.size() == 1 &&
-            text[0] >= QLatin1Char('0') && text[0] <= QLatin1Char('9')) {
+        if (IsPlainDigit(*key)) {
             key->accept();
+            return true;
+        }
+        if (EndsAnEdit(*key)) {
+            key->ignore();
             return true;
         }
         return false;
@@ -451,6 +475,14 @@ bool THybridGridDelegate::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::KeyPress)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
+    if (IsPlainDigit(*key)) {
+        // What the line editor does with it after matching it against every standard key (none
+        // is a plain digit): insert it over the selection. The caret's blink restarts when the
+        // key is released, as after any key.
+        editor->insert(key->text());
+        key->accept();
+        return true;
+    }
     const bool shift = key->modifiers() & Qt::ShiftModifier;
     const bool atStart = editor->cursorPosition() == 0 && !editor->hasSelectedText();
     const bool atEnd = editor->cursorPosition() == editor->text().size() && !editor->hasSelectedText();
