@@ -231,6 +231,12 @@ constexpr std::size_t MinBytesPerThread = std::size_t(32) << 10;
 constexpr std::size_t WarmBytes = std::size_t(1) << 20;
 // A thread copies this much of a file into the window sooner than another one wakes up.
 constexpr std::size_t MinBytesPerReader = std::size_t(128) << 10;
+// A text of known size up to this much is held whole in the window: one round of reading and
+// parsing, where each round costs a wait for the slowest thread.
+constexpr std::size_t WholeTextBytes = std::size_t(32) << 20;
+// Such a text is cut into shares of about this much, each read and parsed by the thread that
+// takes it; many small shares, so that a thread that comes late only takes fewer of them.
+constexpr std::size_t ShareBytes = std::size_t(128) << 10;
 
 // Whether a list's entries can be the document's: its member name decides, unless an escaped
 // name before it might spell "Hybrids" too; then the outer document decides at the end.
@@ -988,15 +994,17 @@ struct alignas(64) TRunPart { // one cache line of its own per thread
 struct TReadBuffers {
     std::vector<char> window; // as large as the largest window since; a read uses a part of it
     std::vector<TRunPart> runParts;
+    std::vector<TRunPart> shares; // those of a text read whole
 
     // What a window grown for one huge entry, or shares of a huge run, hold is let go.
     void Trim()
     {
-        if (window.size() > DefaultWindowBytes + WindowPadding)
+        if (window.size() > std::max(DefaultWindowBytes, WholeTextBytes + 1) + WindowPadding)
             std::vector<char>().swap(window);
-        for (TRunPart &part : runParts)
-            if (part.records.capacity() > KeptShareEntries)
-                THybridDataArray().swap(part.records);
+        for (std::vector<TRunPart> *parts : {&runParts, &shares})
+            for (TRunPart &part : *parts)
+                if (part.records.capacity() > KeptShareEntries)
+                    THybridDataArray().swap(part.records);
     }
     static constexpr std::size_t KeptShareEntries = DefaultWindowBytes / ShortestWrittenEntry;
 };
@@ -1027,7 +1035,7 @@ public:
     TStreamReader(const THybridsReadOptions &options, bool exactThreads)
         : m_options(options), m_exactThreads(exactThreads), m_carver(options.entriesPerChunk, *this),
           m_kept(TKeptBuffers::Take()), m_buffers(m_kept ? *m_kept : m_ownBuffers), m_window(m_buffers.window),
-          m_runParts(m_buffers.runParts)
+          m_runParts(m_buffers.runParts), m_shares(m_buffers.shares)
     {
     }
     ~TStreamReader()
@@ -1094,6 +1102,8 @@ public:
         const std::size_t room = m_windowSize - WindowPadding - m_filled;
         if (!m_options.readAt)
             return readSome(to, qint64(room));
+        if (m_readFrom == 0 && m_filled == 0 && m_options.sizeHint > 0 && room >= m_options.sizeHint)
+            return FillWhole();
         // Threads copy only what a text of known size still holds, when that is much; the slices
         // a thread count asked for cuts a small window into are read one after the other.
         const std::size_t rest = std::size_t(std::max<qint64>(0, qint64(m_options.sizeHint) - m_readFrom));
@@ -1119,6 +1129,56 @@ public:
         return got;
     }
 
+    // The whole text of known size, read into the window share by share on several threads.
+    // Each thread that reads a share also reads the entries in the written form that start in
+    // it, while its bytes are in that thread's cache; a run that starts where one of them does
+    // takes them as they are (see Run). The text counts as for Fill: only when every share
+    // before one came back whole.
+    qint64 FillWhole()
+    {
+        const std::size_t size = m_options.sizeHint;
+        // Read past by the shares' last entries, never written by a read, and no part of the text.
+        std::memset(m_window.data() + size, 0, m_windowSize - size);
+        std::size_t shares = m_exactThreads ? 2 * std::size_t(m_options.threads)
+                                            : std::clamp<std::size_t>(size / ShareBytes, 1, 16 * m_options.threads);
+        shares = std::min(shares, size);
+        m_shareCount = shares;
+        m_shareSize = size / shares;
+        m_sliceGot.assign(shares, 0);
+        m_sliceStates = std::make_unique<std::atomic<unsigned char>[]>(shares);
+        m_shareBegins.assign(shares, NoShare);
+        if (m_shares.size() < shares)
+            m_shares.resize(shares);
+        m_shareDone.assign(shares, 0);
+        m_placeOffsets.assign(shares, 0);
+        std::size_t helpers = std::min<std::size_t>(m_options.threads - 1, shares - 1);
+        if (!m_exactThreads)
+            helpers = std::min(helpers, size / MinBytesPerThread);
+        // First the room for the list, made while the others read shares.
+        TParsePool::Shared().Run(shares + 1, unsigned(helpers), [this](std::size_t task) {
+            if (task == 0) {
+                MakeRoom();
+            } else {
+                ReadShare(task - 1);
+                Place(task - 1);
+            }
+        });
+        qint64 got = 0;
+        bool whole = true;
+        for (std::size_t k = 0; k < shares; ++k) {
+            if (m_sliceGot[k] < 0)
+                return -1;
+            got += m_sliceGot[k];
+            if (std::size_t(m_sliceGot[k]) != SliceEnd(k) - k * m_shareSize) {
+                whole = false;
+                break;
+            }
+        }
+        m_readFrom += got;
+        m_sharesRead = whole;
+        return got;
+    }
+
     // Carver events, at indices into the window. ListBegin tells whether the list's entries
     // are kept, and so may be read in runs.
     bool ListBegin(std::size_t open, TListRole role)
@@ -1127,7 +1187,7 @@ public:
         m_lists.push_back(std::make_unique<TListState>());
         TListState &list = *m_lists.back();
         list.role = role;
-        if (role == TListRole::Hybrids && m_options.sizeHint > 0)
+        if (role == TListRole::Hybrids && m_options.sizeHint > 0 && m_room.empty())
             list.records.reserve(m_options.sizeHint / ShortestWrittenEntry + 1);
         m_pieceFrom = open + 1;
         m_runAtPiece = role != TListRole::NotHybrids;
@@ -1165,50 +1225,43 @@ public:
         TListState &list = *m_lists.back();
         if (!list.entriesOk)
             return true;
-        const std::size_t bytes = to - at;
-        // More parts than threads, so that a thread the system holds back delays the run by a
-        // small part only.
-        std::size_t parts = m_exactThreads
-                                ? m_options.threads
-                                : std::clamp<std::size_t>(bytes / MinBytesPerThread, 1, 4 * m_options.threads);
-        m_runStarts.assign(1, at);
-        constexpr std::string_view mark = ",{\"HybridID\":";
-        const std::string_view window(text, to);
-        for (std::size_t k = 1; k < parts; ++k) {
-            const std::size_t found = window.find(mark, std::max(at + bytes / parts * k, m_runStarts.back()));
-            if (found == std::string_view::npos)
-                break;
-            m_runStarts.push_back(found + 1);
-        }
-        parts = m_runStarts.size();
-        m_runStarts.push_back(to);
-        if (m_runParts.size() < parts)
-            m_runParts.resize(parts);
+        const bool fromShares = m_sharesRead && to == m_options.sizeHint;
+        if (fromShares)
+            ChainShares(at, to);
+        else
+            ReadRunParts(at, to);
+        // The room holds the shares from the first on as they chain.
+        const bool placed = fromShares && m_shareBegins[0] == at;
+        const std::size_t parts = m_chain.size();
         const unsigned helpers = unsigned(std::min<std::size_t>(parts, m_options.threads) - 1);
-        TParsePool::Shared().Run(parts, helpers, [&](std::size_t k) {
-            ReadRun(text + m_runStarts[k], text + m_runStarts[k + 1], text + to, m_runParts[k]);
-        });
         // Each part counts only when the one before it ended exactly where it starts.
         std::size_t taken = 0, entries = 0;
         while (taken < parts) {
-            const TRunPart &part = m_runParts[taken++];
+            const TRunPart &part = *m_chain[taken++];
             entries += part.records.size();
             run.next = std::size_t(part.stop - text);
             if (part.listEnd || run.next != m_runStarts[taken])
                 break;
         }
-        const std::size_t offset = list.records.size();
-        list.records.resize(offset + entries);
-        m_runOffsets.assign(1, offset);
-        for (std::size_t k = 0; k < taken; ++k)
-            m_runOffsets.push_back(m_runOffsets.back() + m_runParts[k].records.size());
-        // Copied on the threads too when there is enough to copy.
-        const unsigned copiers = m_exactThreads || entries >= MinBytesPerThread / 8 ? helpers : 0;
-        TParsePool::Shared().Run(taken, copiers, [&](std::size_t k) {
-            const THybridDataArray &records = m_runParts[k].records;
-            std::copy(records.begin(), records.end(), list.records.begin() + std::ptrdiff_t(m_runOffsets[k]));
-        });
-        if (m_runParts[taken - 1].listEnd) {
+        if (placed && list.records.empty() && m_placedParts == taken && !m_room.empty()) {
+            // The shares taken are in the room already, in order.
+            list.records = std::move(m_room);
+            list.records.resize(entries);
+        } else {
+            TakeRoom(list);
+            const std::size_t offset = list.records.size();
+            list.records.resize(offset + entries);
+            m_runOffsets.assign(1, offset);
+            for (std::size_t k = 0; k < taken; ++k)
+                m_runOffsets.push_back(m_runOffsets.back() + m_chain[k]->records.size());
+            // Copied on the threads too when there is enough to copy.
+            const unsigned copiers = m_exactThreads || entries >= MinBytesPerThread / 8 ? helpers : 0;
+            TParsePool::Shared().Run(taken, copiers, [&](std::size_t k) {
+                const THybridDataArray &records = m_chain[k]->records;
+                std::copy(records.begin(), records.end(), list.records.begin() + std::ptrdiff_t(m_runOffsets[k]));
+            });
+        }
+        if (m_chain[taken - 1]->listEnd) {
             run.listEnd = true;
             m_outerFrom = run.next;
             return true;
@@ -1232,6 +1285,175 @@ public:
     }
 
 private:
+    // The parts of a run from `at`, cut where the form's next entry seems to start and read on
+    // several threads. More parts than threads, so that a thread the system holds back delays
+    // the run by a small part only.
+    void ReadRunParts(std::size_t at, std::size_t to)
+    {
+        const char *const text = m_window.data();
+        const std::size_t bytes = to - at;
+        std::size_t parts = m_exactThreads
+                                ? m_options.threads
+                                : std::clamp<std::size_t>(bytes / MinBytesPerThread, 1, 4 * m_options.threads);
+        m_runStarts.assign(1, at);
+        const std::string_view window(text, to);
+        for (std::size_t k = 1; k < parts; ++k) {
+            const std::size_t found = window.find(EntryMark, std::max(at + bytes / parts * k, m_runStarts.back()));
+            if (found == std::string_view::npos)
+                break;
+            m_runStarts.push_back(found + 1);
+        }
+        parts = m_runStarts.size();
+        m_runStarts.push_back(to);
+        if (m_runParts.size() < parts)
+            m_runParts.resize(parts);
+        const unsigned helpers = unsigned(std::min<std::size_t>(parts, m_options.threads) - 1);
+        TParsePool::Shared().Run(parts, helpers, [&](std::size_t k) {
+            ReadRun(text + m_runStarts[k], text + m_runStarts[k + 1], text + to, m_runParts[k]);
+        });
+        m_chain.clear();
+        for (std::size_t k = 0; k < parts; ++k)
+            m_chain.push_back(&m_runParts[k]);
+    }
+
+    // The same parts from the shares already read: from the first share whose entries start at
+    // or after `at`; the entries before that start, if any, are read here.
+    void ChainShares(std::size_t at, std::size_t to)
+    {
+        std::size_t k = 0;
+        while (k < m_shareCount && (m_shareBegins[k] == NoShare || m_shareBegins[k] < at))
+            ++k;
+        m_chain.clear();
+        m_runStarts.clear();
+        if (k == m_shareCount || m_shareBegins[k] != at) {
+            if (m_runParts.empty())
+                m_runParts.resize(1);
+            const char *const text = m_window.data();
+            ReadRun(text + at, text + (k < m_shareCount ? m_shareBegins[k] : to), text + to, m_runParts[0]);
+            m_chain.push_back(&m_runParts[0]);
+            m_runStarts.push_back(at);
+        }
+        for (; k < m_shareCount; ++k)
+            if (m_shareBegins[k] != NoShare) {
+                m_chain.push_back(&m_shares[k]);
+                m_runStarts.push_back(m_shareBegins[k]);
+            }
+        m_runStarts.push_back(to);
+    }
+
+    std::size_t SliceEnd(std::size_t k) const
+    {
+        return k + 1 == m_shareCount ? m_options.sizeHint : (k + 1) * m_shareSize;
+    }
+    // Reads share k's bytes into the window unless another thread has; then they are there.
+    void ReadSlice(std::size_t k)
+    {
+        std::atomic<unsigned char> &state = m_sliceStates[k];
+        unsigned char unread = 0;
+        if (state.compare_exchange_strong(unread, 1, std::memory_order_acquire)) {
+            const std::size_t from = k * m_shareSize;
+            m_sliceGot[k] = m_options.readAt(m_window.data() + from, qint64(SliceEnd(k) - from), qint64(from));
+            state.store(2, std::memory_order_release);
+            return;
+        }
+        SpinUntil([&] { return state.load(std::memory_order_acquire) == 2; }, TClock::time_point::max());
+    }
+    // Where share k's first entry seems to start: at the first entry's opening for the first
+    // share, after the first comma before one for the others. Only a mark that lies in the
+    // share, short of its last 32 bytes, counts, so that the share before reads up to it
+    // without reading past the share.
+    std::size_t ShareBegin(std::size_t k) const
+    {
+        const std::size_t from = k * m_shareSize, end = SliceEnd(k);
+        if (end < from + 32)
+            return NoShare;
+        const std::string_view mark = k == 0 ? EntryMark.substr(1) : EntryMark;
+        const std::size_t found = std::string_view(m_window.data() + from, end - 32 - from).find(mark);
+        return found == std::string_view::npos ? NoShare : from + found + (k == 0 ? 0 : 1);
+    }
+    // Share k read, and its entries in the written form up to where share k + 1's start, or as
+    // far as its bytes and those of share k + 1 go.
+    void ReadShare(std::size_t k)
+    {
+        ReadSlice(k);
+        const std::size_t begin = ShareBegin(k);
+        if (begin == NoShare)
+            return;
+        std::size_t end = m_options.sizeHint, limit = end;
+        if (k + 1 < m_shareCount) {
+            ReadSlice(k + 1);
+            // Sixteen bytes past the limit are read; past the last share, they are the padding.
+            if (k + 2 < m_shareCount)
+                limit = SliceEnd(k + 1) - 16;
+            const std::size_t next = ShareBegin(k + 1);
+            end = next == NoShare ? limit : next;
+        }
+        const char *const text = m_window.data();
+        ReadRun(text + begin, text + end, text + limit, m_shares[k]);
+        m_shareBegins[k] = begin;
+    }
+
+    // Room for as many entries as the text can hold in the written form, made on a helper so
+    // that the list's memory is not filled on the reading thread once the shares are read.
+    void MakeRoom()
+    {
+        try {
+            m_room.resize(m_options.sizeHint / ShortestWrittenEntry + 1);
+        } catch (const std::bad_alloc &) {
+            THybridDataArray().swap(m_room);
+            return; // the records are copied after the shares, as those of any run
+        }
+        Place(NoShare);
+    }
+    // Share k is read (NoShare: the room is made). The shares read so far that chain from the
+    // first, each starting where the one before it stopped, as a run takes them, are copied
+    // into the room by the thread that finds them there; the last one's records thus wait
+    // only for their own copy.
+    void Place(std::size_t k)
+    {
+        std::size_t from = 0, to = 0;
+        {
+            const std::lock_guard lock(m_placeMutex);
+            if (k == NoShare)
+                m_roomMade = true;
+            else
+                m_shareDone[k] = 1;
+            if (!m_roomMade)
+                return;
+            from = m_placeNext;
+            for (; m_placeNext < m_shareCount && m_shareDone[m_placeNext] && !m_placeStopped; ++m_placeNext) {
+                const std::size_t s = m_placeNext;
+                if (m_shareBegins[s] == NoShare)
+                    continue;
+                const TRunPart &part = m_shares[s];
+                if ((m_placedParts > 0 && m_shareBegins[s] != m_placeStop) ||
+                    m_placedEntries + part.records.size() > m_room.size()) {
+                    m_placeStopped = true;
+                    break;
+                }
+                m_placeOffsets[s] = m_placedEntries;
+                m_placedEntries += part.records.size();
+                ++m_placedParts;
+                m_placeStop = std::size_t(part.stop - m_window.data());
+                m_placeStopped = part.listEnd;
+            }
+            to = m_placeNext;
+        }
+        for (std::size_t s = from; s < to; ++s)
+            if (m_shareBegins[s] != NoShare)
+                std::copy(m_shares[s].records.begin(), m_shares[s].records.end(),
+                          m_room.begin() + std::ptrdiff_t(m_placeOffsets[s]));
+    }
+
+    // A list not yet given room takes the room made for the text, if not its records.
+    void TakeRoom(TListState &list)
+    {
+        if (list.records.capacity() == 0 && !m_room.empty()) {
+            list.records = std::move(m_room);
+            list.records.clear();
+        }
+    }
+
     // One thread's share of a run: entries while they are in the written form and end in a comma
     // or the list's end, from p until end is reached; limit ends the bytes there are.
     static void ReadRun(const char *p, const char *end, const char *limit, TRunPart &part)
@@ -1282,6 +1504,7 @@ private:
         for (TChunkJob &job : m_jobs) {
             TListState &list = *job.list;
             if (list.role != TListRole::NotHybrids && list.entriesOk) {
+                TakeRoom(list);
                 job.offset = list.records.size();
                 list.records.resize(job.offset + job.expected);
             } else {
@@ -1321,11 +1544,13 @@ private:
     {
         const std::size_t keep = m_carver.InList() ? m_pieceFrom : m_outerFrom;
         if (keep == 0) {
+            m_sharesRead = false;
             m_windowSize = (m_windowSize - WindowPadding) * 2 + WindowPadding;
             if (m_window.size() < m_windowSize)
                 m_window.resize(m_windowSize);
             return;
         }
+        m_sharesRead = false; // they lie where the bytes were
         std::memmove(m_window.data(), m_window.data() + keep, m_filled - keep);
         m_filled -= keep;
         m_scanned -= keep;
@@ -1399,6 +1624,22 @@ private:
     std::vector<std::size_t> m_runStarts, m_runOffsets;
     std::vector<qint64> m_sliceGot;
     qint64 m_readFrom = 0; // where the next fill reads from, by position
+    // A text read whole: its shares, where the entries of each start, and whether all are there.
+    static constexpr std::size_t NoShare = std::size_t(-1);
+    static constexpr std::string_view EntryMark = ",{\"HybridID\":";
+    std::vector<TRunPart> &m_shares;
+    std::vector<TRunPart *> m_chain; // the parts of the last run, in order
+    std::size_t m_shareCount = 0, m_shareSize = 0;
+    std::unique_ptr<std::atomic<unsigned char>[]> m_sliceStates; // unread, being read, read
+    std::vector<std::size_t> m_shareBegins;
+    bool m_sharesRead = false;
+    // The list's room, and how much of it the shares fill, as they chain from the first one.
+    THybridDataArray m_room;
+    std::mutex m_placeMutex; // guards what follows while the shares are read
+    std::vector<char> m_shareDone;
+    std::vector<std::size_t> m_placeOffsets;
+    std::size_t m_placeNext = 0, m_placedParts = 0, m_placedEntries = 0, m_placeStop = 0;
+    bool m_roomMade = false, m_placeStopped = false;
 };
 
 // The whole text parsed at once: the plainest reading, which the chunked one must equal.
@@ -1452,8 +1693,10 @@ std::optional<THybridDataArray> ReadWhole(std::string_view bytes)
 
 unsigned DefaultThreads()
 {
-    // A few cores parse while the reading thread carves; more only wait on it.
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    // A few cores parse while the reading thread carves; more only wait on it. Asked once:
+    // asking reads a system file, which costs a hundredth of a small read.
+    static const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    return threads;
 }
 
 } // namespace
@@ -1467,7 +1710,9 @@ std::optional<THybridDataArray> ReadHybridsStream(const TReadSome &readSome, THy
         if (options.threads == 0)
             options.threads = DefaultThreads();
         if (options.windowBytes == 0)
-            options.windowBytes = DefaultWindowBytes;
+            options.windowBytes = options.readAt && options.sizeHint > 0 && options.sizeHint <= WholeTextBytes
+                                      ? std::max(DefaultWindowBytes, options.sizeHint + 1)
+                                      : DefaultWindowBytes;
         // The helpers take a while to wake up; for a large text they start now, while its
         // first bytes are read.
         if (options.sizeHint >= WarmBytes && options.threads > 1)

@@ -16,8 +16,10 @@ struct TWay {
 };
 
 // Small chunks on one thread; several threads, with a window a few bytes wide that must grow
-// and carry pieces over.
-constexpr TWay Ways[] = {{1, 1, 0}, {3, 1, 0}, {1, 2, 16}, {1, 2, 100}, {1, 3, 16}, {1, 3, 100}};
+// and carry pieces over; several threads on the whole text at once, each reading and parsing
+// the shares it takes.
+constexpr TWay Ways[] = {{1, 1, 0},   {3, 1, 0}, {1, 2, 16}, {1, 2, 100}, {1, 3, 16},
+                         {1, 3, 100}, {1, 2, 0}, {3, 3, 0},  {512, 8, 0}};
 
 } // namespace
 
@@ -29,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (qrn::ReadHybridsTextInChunks(bytes, 0) != list)
         __builtin_trap();
     // And so must one other way of reading it, picked by a hash of the bytes: every way meets
-    // every kind of input, at a sixth of the cost of reading each input every way.
+    // every kind of input, at a ninth of the cost of reading each input every way.
     const TWay &way = Ways[std::hash<std::string_view>()(bytes) % std::size(Ways)];
     if (qrn::ReadHybridsTextInChunks(bytes, way.perChunk, way.threads, way.window) != list)
         __builtin_trap();

@@ -171,6 +171,27 @@ TEST(HybridsFileRead, ShortReadsByPositionGiveTheSameList)
     EXPECT_EQ(ReadHybridsStream(never, {0, 3, 0, text.size(), failing}), std::nullopt);
 }
 
+// A file whose size changed between asking for it and reading it: the size announced only
+// sizes the first read, and the text is what the reads give.
+TEST(HybridsFileRead, ATextOfAnotherSizeThanAnnouncedGivesItsOwnList)
+{
+    THybridDataArray list(3000, Ferrite());
+    for (std::size_t i = 0; i < list.size(); ++i)
+        list[i].Quantity = std::int32_t(i);
+    const std::string text = WriteHybridsText(list).toStdString();
+    const auto readAt = [&](char *to, qint64 room, qint64 at) -> qint64 {
+        const std::size_t start = std::min(text.size(), std::size_t(at));
+        const std::size_t n = std::min(text.size() - start, std::size_t(room));
+        std::memcpy(to, text.data() + start, n);
+        return qint64(n);
+    };
+    const auto never = [](char *, qint64) -> qint64 { return -1; };
+    for (const std::size_t announced : {std::size_t(1), text.size() / 3, text.size() - 1, text.size() + 1000})
+        for (const unsigned threads : {0, 3, 8})
+            EXPECT_EQ(ReadHybridsStream(never, {0, threads, 0, announced, readAt}), list)
+                << "announced " << announced << ", threads " << threads;
+}
+
 struct ReadCase {
     const char *name;
     std::string text;
