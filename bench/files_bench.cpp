@@ -132,15 +132,20 @@ void BM_LoadHybridsFile(benchmark::State &state)
     double peakOverFile = 0;
     long before = 0, peak = 0;
     for (auto _ : state) {
-        // Peak resident memory over the load, from a reset high-water mark.
+        // Peak resident memory over the load, from a reset high-water mark; reading it costs
+        // a few percent of a small load, so the clock stops for it.
+        state.PauseTiming();
         std::ofstream("/proc/self/clear_refs") << "5";
         before = StatusKiB("VmHWM:");
+        state.ResumeTiming();
         THybridList document;
         auto list = ReadHybridsFile(path);
         document.HybridsLoaded(std::move(*list));
         benchmark::DoNotOptimize(document.Hybrids().data());
+        state.PauseTiming();
         peak = StatusKiB("VmHWM:");
         peakOverFile = std::max(peakOverFile, double(peak - before) * 1024 / double(FileBytes(path)));
+        state.ResumeTiming();
     }
     state.counters["peak_mem_per_file_byte"] = peakOverFile;
     state.counters["VmHWM_before_MiB"] = double(before) / 1024;
