@@ -649,27 +649,40 @@ TEST_F(HybridGridTest, TheEditorTakesEveryKeyItKeepsAsALineEditorDoes)
         {Qt::Key_Delete, {}},
         {Qt::Key_9, {}},
     };
-    Load({Hybrid(2, 250)});
-    Click(0, ColQty);
-    Press(Qt::Key_F2);
-    ASSERT_TRUE(EditorOpen());
-    QLineEdit *editor = Editor();
-    QLineEdit plain;
-    plain.setText(QStringLiteral("250"));
-    plain.selectAll();
     const auto state = [](const QLineEdit *e) {
         return std::make_tuple(e->text(), e->cursorPosition(), e->selectedText(), e->isUndoAvailable(),
                                e->isRedoAvailable(), e->isModified());
     };
-    ASSERT_EQ(state(editor), state(&plain));
-    QSignalSpy editorEdits(editor, &QLineEdit::textEdited), plainEdits(&plain, &QLineEdit::textEdited);
-    for (const auto &[key, modifiers] : steps) {
-        QTest::keyClick(editor, key, modifiers);
-        QTest::keyClick(&plain, key, modifiers);
-        ASSERT_TRUE(EditorOpen()) << key;
-        EXPECT_EQ(state(editor), state(&plain)) << "after key " << key << " " << modifiers;
+    Load({Hybrid(2, 250)});
+    // Opened with F2 on the cell's text, then (the same editor again) by a typed digit.
+    for (const bool byDigit : {false, true}) {
+        if (EditorOpen())
+            Press(Qt::Key_Escape);
+        Click(0, ColHybrid);
+        Click(0, ColQty);
+        QLineEdit plain;
+        if (byDigit) {
+            Type("6");
+            plain.setText(QStringLiteral("6"));
+        } else {
+            Press(Qt::Key_F2);
+            plain.setText(Shown(0, ColQty));
+            plain.selectAll();
+        }
+        ASSERT_TRUE(EditorOpen());
+        QLineEdit *editor = Editor();
+        ASSERT_EQ(state(editor), state(&plain)) << byDigit;
+        QSignalSpy editorEdits(editor, &QLineEdit::textEdited), plainEdits(&plain, &QLineEdit::textEdited);
+        for (const auto &[key, modifiers] : steps) {
+            QTest::keyClick(editor, key, modifiers);
+            QTest::keyClick(&plain, key, modifiers);
+            ASSERT_TRUE(EditorOpen()) << key;
+            EXPECT_EQ(state(editor), state(&plain)) << "after key " << key << " " << modifiers << " " << byDigit;
+        }
+        EXPECT_EQ(editorEdits.count(), plainEdits.count());
     }
-    EXPECT_EQ(editorEdits.count(), plainEdits.count());
+    QLineEdit *editor = Editor();
+    QLineEdit plain;
 
     // What a shortcut would find: the editor claims the keys a line editor claims, and no others.
     const std::pair<int, Qt::KeyboardModifiers> keys[] = {
@@ -693,6 +706,28 @@ TEST_F(HybridGridTest, TheEditorTakesEveryKeyItKeepsAsALineEditorDoes)
         EXPECT_EQ(toEditor.isAccepted(), toPlain.isAccepted()) << "key " << key << " " << modifiers;
     }
     EXPECT_TRUE(EditorOpen());
+}
+
+// The open editor stays over its cell while the columns move and the rows scroll.
+TEST_F(HybridGridTest, TheOpenEditorFollowsItsCell)
+{
+    Load(std::vector<THybridData>(40, Hybrid(5)));
+    Click(0, ColFirstAspect);
+    Type("42");
+    ASSERT_TRUE(EditorOpen());
+    const QModelIndex cell = Model().index(0, ColFirstAspect);
+    QHeaderView *header = grid->horizontalHeader();
+    header->moveSection(header->visualIndex(ColFirstAspect), ColumnCount - 1);
+    grid->scrollToBottom();
+    for (int step = 0; step < 2; ++step) {
+        QApplication::processEvents();
+        ASSERT_TRUE(grid->IsEditing()) << step;
+        EXPECT_TRUE(grid->visualRect(cell).contains(Editor()->geometry())) << step;
+        EXPECT_TRUE(Editor()->hasFocus()) << step;
+        grid->scrollToTop();
+    }
+    Press(Qt::Key_Return);
+    EXPECT_EQ(doc.Hybrids()[Model().Tag(0)].Aspects.Con, 42);
 }
 
 TEST_F(HybridGridTest, ADigitOpensNothingWithoutAnEditableFocusedCell)

@@ -273,9 +273,9 @@ void THybridGrid::DropEdit()
     if (!m_editing)
         return;
     m_editing = false;
-    m_editCell = QPersistentModelIndex();
     QWidget *editor = std::exchange(m_editor, nullptr);
-    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    const QModelIndex cell = std::exchange(m_editCell, QPersistentModelIndex());
+    CloseEditor(editor, cell);
     emit editingChanged(false);
 }
 
@@ -529,6 +529,11 @@ void THybridGrid::dataChanged(const QModelIndex &topLeft, const QModelIndex &bot
     if (m_editing || !topLeft.isValid() || topLeft.row() != bottomRight.row() || topLeft.column() != 0 ||
         bottomRight.column() != LastColumn) {
         QTableView::dataChanged(topLeft, bottomRight, roles);
+        // The open editor shows its cell's new text, as the view's own editors do.
+        if (m_editing && m_editCell.isValid() && m_editCell.row() >= topLeft.row() &&
+            m_editCell.row() <= bottomRight.row() && m_editCell.column() >= topLeft.column() &&
+            m_editCell.column() <= bottomRight.column())
+            m_delegate->setEditorData(m_editor, m_editCell);
         return;
     }
     const int row = topLeft.row();
@@ -691,21 +696,73 @@ void THybridGrid::StartEdit(const QString *typed)
         return;
     const QModelIndex cell = m_model->index(current.row(), m_currentColumn);
     scrollTo(cell);
-    // A typed digit is the editor's first text, not put over the cell's afterwards.
-    m_delegate->SetFirstText(typed);
-    const bool opened = edit(cell, AllEditTriggers, nullptr);
-    m_delegate->SetFirstText(nullptr);
-    if (!opened)
-        return;
-    auto *editor = qobject_cast<QLineEdit *>(indexWidget(cell));
+    // Opened as the view opens an editor, but with the one editor kept known to the grid alone:
+    // the view registers an editor anew each time, connecting it by its signals' names, and
+    // selects its text even where a typed digit replaces it.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(cell);
+    if (cell == currentIndex())
+        option.state |= QStyle::State_HasFocus;
+    auto *editor = qobject_cast<QLineEdit *>(m_delegate->createEditor(viewport(), option, cell));
     if (!editor)
         return;
-    if (typed)
-        editor->setCursorPosition(static_cast<int>(typed->size()));
+    editor->installEventFilter(m_delegate);
+    m_delegate->updateEditorGeometry(editor, option, cell);
+    if (typed) {
+        editor->setText(*typed); // the caret after it
+    } else {
+        m_delegate->setEditorData(editor, cell);
+        editor->selectAll();
+    }
+    QWidget::setTabOrder(this, editor);
+    setState(EditingState);
+    editor->show();
+    editor->setFocus();
     m_editor = editor;
     m_editCell = cell;
     m_editing = true;
     emit editingChanged(true);
+}
+
+void THybridGrid::CloseEditor(QWidget *editor, const QModelIndex &cell)
+{
+    // As the view closes an editor of its own.
+    setState(NoState);
+    editor->removeEventFilter(m_delegate);
+    if (editor->hasFocus())
+        setFocus();
+    QPointer<QWidget> alive = editor;
+    QCoreApplication::sendPostedEvents(editor, 0);
+    if (!alive)
+        return;
+    editor->hide();
+    m_delegate->destroyEditor(editor, cell);
+}
+
+void THybridGrid::updateEditorGeometries()
+{
+    QTableView::updateEditorGeometries();
+    if (!m_editing)
+        return;
+    // The open editor follows its cell as the view's own would, hidden while the cell is out of
+    // view (which ends the edit, as the focus leaves it).
+    executeDelayedItemsLayout();
+    if (!m_editing)
+        return;
+    if (!m_editCell.isValid()) {
+        DropEdit();
+        return;
+    }
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(m_editCell);
+    if (option.rect.isValid()) {
+        m_editor->show();
+        m_delegate->updateEditorGeometry(m_editor, option, m_editCell);
+    } else {
+        m_editor->hide();
+    }
 }
 
 void THybridGrid::FinishEdit() { EndEdit(TEditEnd::FocusLoss); }
@@ -719,7 +776,7 @@ void THybridGrid::EndEdit(TEditEnd how, QKeyEvent *arrow)
     QWidget *editor = std::exchange(m_editor, nullptr);
     const QPersistentModelIndex edited = std::exchange(m_editCell, QPersistentModelIndex());
     const QString text = static_cast<QLineEdit *>(editor)->text();
-    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    CloseEditor(editor, edited);
     emit editingChanged(false);
 
     if (edited.isValid() && m_model->setData(edited, text, Qt::EditRole)) {

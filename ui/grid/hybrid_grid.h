@@ -82,6 +82,7 @@ protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles = {}) override;
     void paintEvent(QPaintEvent *event) override;
+    void updateEditorGeometries() override;
     bool viewportEvent(QEvent *event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
@@ -96,6 +97,7 @@ private:
     void EndEdit(TEditEnd how, QKeyEvent *arrow = nullptr);
     // Closes the open editor without applying it.
     void DropEdit();
+    void CloseEditor(QWidget *editor, const QModelIndex &cell);
     void SetCurrentColumn(int column);
     // Tab and Shift+Tab: the next or previous editable cell, wrapping over rows.
     void TabToEditableCell(bool forward);

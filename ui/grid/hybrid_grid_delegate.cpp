@@ -419,9 +419,9 @@ QWidget *THybridGridDelegate::createEditor(QWidget *parent, const QStyleOptionVi
 
 void THybridGridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
-    // The view selects all of a line editor's text itself, right after this.
+    // The grid selects the text as it opens the editor.
     if (auto *line = qobject_cast<QLineEdit *>(editor))
-        line->setText(m_firstText ? *m_firstText : index.data(Qt::EditRole).toString());
+        line->setText(index.data(Qt::EditRole).toString());
 }
 
 void THybridGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const

@@ -35,8 +35,6 @@ public:
     // itself: the grid commits and closes.
     using TEditEndHandler = std::function<void(QWidget *editor, TEditEnd how, QKeyEvent *key)>;
     void SetEditEndHandler(TEditEndHandler handler) { m_onEditEnd = std::move(handler); }
-    // The text the next editor starts with instead of its cell's (a typed digit), or none.
-    void SetFirstText(const QString *text) { m_firstText = text; }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     // Glyphs of one font, where they stand.
@@ -105,7 +103,6 @@ private:
     void PaintByStyle(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
 
     TEditEndHandler m_onEditEnd;
-    const QString *m_firstText = nullptr;
     mutable QHash<QString, TLaidOut> m_laidOut;
     mutable TNumberGlyphs m_numberGlyphs;
     // The first m_batchCount are in use; all are kept for their room.
