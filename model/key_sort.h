@@ -46,11 +46,13 @@ void OrderByKey(std::size_t n, const Key &key, std::vector<std::uint32_t> &order
     TKeyBuffers &buffers = KeptKeyBuffers(n, parts);
     std::uint32_t *keys = buffers.keys.data();
     ForEachKeyPart(n, parts, [&](std::size_t p, std::size_t begin, std::size_t end) {
+        // A copy of its own, whose values no store below can change: kept in registers.
+        const Key partKey = key;
         TKeyPart &part = buffers.parts[p];
         std::uint32_t low = 0xFFFFFFFFu, high = 0;
         std::uint32_t *digits = part.lowDigits.data();
         for (std::size_t e = begin; e < end; ++e) {
-            const std::uint32_t k = key(e);
+            const std::uint32_t k = partKey(e);
             keys[e] = k;
             low = k < low ? k : low;
             high = k > high ? k : high;

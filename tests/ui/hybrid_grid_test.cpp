@@ -15,6 +15,7 @@
 #include <QTest>
 #include <array>
 #include <limits>
+#include <numeric>
 #include <tuple>
 #include <utility>
 #include <gtest/gtest.h>
@@ -440,6 +441,33 @@ TEST_F(HybridGridTest, HeadingClicksToggleTheOrderAndRebuildsKeepIt)
     EXPECT_EQ(Column(ColHybrid), (std::vector<QString>{"Azurite", "Basalt", "Bismuth", "Ferrite"}));
     ClickHeading(ColHybrid);
     EXPECT_EQ(Column(ColHybrid), (std::vector<QString>{"Ferrite", "Bismuth", "Basalt", "Azurite"}));
+}
+
+// Each column sorts by its own value both ways, ties in list order, the lowest and highest
+// values included.
+TEST_F(HybridGridTest, EveryColumnSortsByItsOwnValueWithTiesInListOrder)
+{
+    std::vector<THybridData> list;
+    for (int i = 0; i < 60; ++i) {
+        THybridData h = Hybrid(i * 5 % 9, i * 7 % 11 - 5);
+        h.CY = i % 3 == 0 ? std::numeric_limits<std::int32_t>::min() : i * 13 % 17;
+        for (int a = 0; a < AspectCount; ++a)
+            AspectAt(h.Aspects, a) = i % 10 == a ? std::numeric_limits<std::int32_t>::max() : (i * (a + 3)) % (a + 4) - 1;
+        list.push_back(h);
+    }
+    Load(list);
+    for (int column = 0; column < ColumnCount; ++column)
+        for (const bool descending : {false, true}) {
+            ClickHeading(column);
+            ASSERT_EQ(Model().SortDirection(), descending ? TSortDirection::Descending : TSortDirection::Ascending);
+            std::vector<std::size_t> expected(list.size());
+            std::iota(expected.begin(), expected.end(), std::size_t{0});
+            std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
+                const std::int32_t va = ColumnValue(list[a], column), vb = ColumnValue(list[b], column);
+                return descending ? va > vb : va < vb;
+            });
+            EXPECT_EQ(Tags(), expected) << "column " << column << ", descending " << descending;
+        }
 }
 
 TEST_F(HybridGridTest, AnEditedRowKeepsItsPlaceUntilTheNextRebuild)

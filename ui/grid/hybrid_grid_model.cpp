@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstring>
 #include <memory>
 #include <numeric>
 
@@ -162,27 +164,33 @@ void THybridGridModel::SortRows(std::size_t rows)
     const std::uint32_t flip = m_sortDirection == TSortDirection::Descending ? 0xFFFFFFFFu : 0u;
     // The list may shrink before the rebuild that follows it; such rows sort as -1.
     const std::uint32_t noEntry = OrderedKey(-1) ^ flip;
-    const auto order = [&](auto value) {
-        OrderByKey(
-            rows,
-            [&](std::size_t e) { return e < list.size() ? OrderedKey(value(list[e])) ^ flip : noEntry; },
-            m_rows);
-    };
-    const auto byField = [&](std::int32_t THybridData::*field) {
-        order([field](const THybridData &h) { return h.*field; });
-    };
-    const auto byAspect = [&](std::int32_t TAspect::*field) {
-        order([field](const THybridData &h) { return h.Aspects.*field; });
-    };
-    static constexpr std::array<std::int32_t TAspect::*, AspectCount> Aspects = {
-        &TAspect::Con, &TAspect::Den, &TAspect::Mal, &TAspect::Rea, &TAspect::Res};
+    std::size_t field = offsetof(THybridData, HybridID);
     switch (m_sortColumn) {
     // The kind names are in alphabetical order, so the kind index sorts them.
-    case ColHybrid: byField(&THybridData::HybridID); break;
-    case ColCY: byField(&THybridData::CY); break;
-    case ColQty: byField(&THybridData::Quantity); break;
-    default: byAspect(Aspects[std::size_t(m_sortColumn - ColFirstAspect)]); break;
+    case ColHybrid: field = offsetof(THybridData, HybridID); break;
+    case ColCY: field = offsetof(THybridData, CY); break;
+    case ColQty: field = offsetof(THybridData, Quantity); break;
+    default: {
+        static constexpr std::array<std::size_t, AspectCount> Aspects = {
+            offsetof(TAspect, Con), offsetof(TAspect, Den), offsetof(TAspect, Mal), offsetof(TAspect, Rea),
+            offsetof(TAspect, Res)};
+        field = offsetof(THybridData, Aspects) + Aspects[std::size_t(m_sortColumn - ColFirstAspect)];
     }
+    }
+    // The key read by its place in the record, all in values the loop keeps at hand: read
+    // through the list and a member pointer, each entry's key cost three loads more.
+    const auto *records = reinterpret_cast<const unsigned char *>(list.data()) + field;
+    const std::size_t present = std::min(rows, list.size());
+    OrderByKey(
+        rows,
+        [records, present, flip, noEntry](std::size_t e) {
+            if (e >= present)
+                return noEntry;
+            std::int32_t value;
+            std::memcpy(&value, records + e * sizeof(THybridData), sizeof value);
+            return OrderedKey(value) ^ flip;
+        },
+        m_rows);
     m_inOrder = true;
 }
 
