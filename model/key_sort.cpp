@@ -24,7 +24,9 @@ std::size_t PartBegin(std::size_t n, std::size_t parts, std::size_t p) { return 
 
 // Helper threads kept for the parts of a sort. Starting a thread costs tens of microseconds and
 // a sort runs two rounds of parts, so they wait between rounds instead: spinning a little, as
-// the second round follows the first at once, then asleep.
+// the second round follows the first at once, then asleep. A part goes to whichever thread takes
+// it first, the caller too: a helper slow to wake up leaves its part to the others rather than
+// holding up the round.
 class TKeyPool {
 public:
     static TKeyPool &Instance()
@@ -43,26 +45,28 @@ public:
             t.join();
     }
 
-    // fn(1) .. fn(parts - 1) on the helpers and fn(0) here; false, having run nothing, when the
-    // pool is serving another caller.
+    // fn(0) .. fn(parts - 1), fn(0) here and the rest wherever they are taken first; false,
+    // having run nothing, when the pool is serving another caller.
     bool Run(std::size_t parts, const std::function<void(std::size_t)> &fn)
     {
         const std::unique_lock<std::mutex> use(m_use, std::try_to_lock);
         if (!use.owns_lock())
             return false;
         StartHelpers(parts - 1);
-        const std::size_t helped = std::min(parts - 1, m_helpers.size());
+        std::uint32_t round = 0;
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
+            round = m_round.load(std::memory_order_relaxed) + 1;
             m_job = &fn;
-            m_helped = helped;
-            m_pending.store(helped, std::memory_order_relaxed);
-            m_round.fetch_add(1, std::memory_order_release);
+            m_parts = parts;
+            m_pending.store(parts, std::memory_order_relaxed);
+            m_next.store(std::uint64_t(round) << 32 | 1, std::memory_order_relaxed);
+            m_round.store(round, std::memory_order_release);
         }
         m_wake.notify_all();
         fn(0);
-        for (std::size_t p = helped + 1; p < parts; ++p)
-            fn(p); // no thread to be had for these: here, then
+        PartDone();
+        TakeParts(round, parts, fn);
         const auto done = [this] { return m_pending.load(std::memory_order_acquire) == 0; };
         if (!SpinUntil(done)) {
             std::unique_lock<std::mutex> lock(m_mutex);
@@ -95,21 +99,43 @@ private:
     {
         while (m_helpers.size() < wanted && !m_startFailed) {
             try {
-                m_helpers.emplace_back(&TKeyPool::Serve, this, m_helpers.size() + 1,
-                                       m_round.load(std::memory_order_acquire));
+                m_helpers.emplace_back(&TKeyPool::Serve, this, m_round.load(std::memory_order_acquire));
             } catch (const std::system_error &) {
                 m_startFailed = true;
             }
         }
     }
 
-    // Runs its part of each round after `seen`.
-    void Serve(std::size_t part, std::uint64_t seen)
+    void PartDone()
+    {
+        if (m_pending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_done.notify_one();
+        }
+    }
+
+    // Runs the parts of `round` that no thread has taken yet. A part is taken by counting it off
+    // together with its round, so that a thread late for one round takes nothing of the next.
+    void TakeParts(std::uint32_t round, std::size_t parts, const std::function<void(std::size_t)> &fn)
+    {
+        for (;;) {
+            std::uint64_t next = m_next.load(std::memory_order_relaxed);
+            do {
+                if (next >> 32 != round || (next & 0xFFFFFFFFu) >= parts)
+                    return;
+            } while (!m_next.compare_exchange_weak(next, next + 1, std::memory_order_acq_rel, std::memory_order_relaxed));
+            fn(static_cast<std::size_t>(next & 0xFFFFFFFFu));
+            PartDone();
+        }
+    }
+
+    // Takes parts of each round after `seen`.
+    void Serve(std::uint32_t seen)
     {
         for (;;) {
             SpinUntil([&] { return m_round.load(std::memory_order_acquire) != seen; });
             const std::function<void(std::size_t)> *job = nullptr;
-            std::size_t helped = 0;
+            std::size_t parts = 0;
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
                 m_wake.wait(lock, [&] { return m_stop || m_round.load(std::memory_order_relaxed) != seen; });
@@ -117,15 +143,10 @@ private:
                     return;
                 seen = m_round.load(std::memory_order_relaxed);
                 job = m_job;
-                helped = m_helped;
+                parts = m_parts;
             }
-            if (part > helped)
-                continue;
-            (*job)(part);
-            if (m_pending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-                const std::lock_guard<std::mutex> lock(m_mutex);
-                m_done.notify_one();
-            }
+            // The job is called only while its round has parts left, and so while its caller waits.
+            TakeParts(seen, parts, *job);
         }
     }
 
@@ -135,8 +156,10 @@ private:
     std::vector<std::thread> m_helpers;
     bool m_startFailed = false;
     const std::function<void(std::size_t)> *m_job = nullptr;
-    std::size_t m_helped = 0;
-    std::atomic<std::uint64_t> m_round{0};
+    std::size_t m_parts = 0;
+    std::atomic<std::uint32_t> m_round{0};
+    // The round in the high half, the next part to take in the low.
+    std::atomic<std::uint64_t> m_next{0};
     std::atomic<std::size_t> m_pending{0};
     bool m_stop = false;
 };

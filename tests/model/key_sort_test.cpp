@@ -48,7 +48,7 @@ TEST(KeySort, OrdersEntriesStablyForNarrowAndWideKeysInAnyNumberOfParts)
             keys.front() = c.low; // both ends of the range present
             keys.back() = c.high;
         }
-        for (const std::size_t parts : {1, 3}) {
+        for (const std::size_t parts : {1, 3, 8}) {
             std::vector<std::uint32_t> order = {42}; // replaced whole
             OrderByKey(keys.size(), [&](std::size_t e) { return keys[e]; }, order, parts);
             EXPECT_EQ(order, Expected(keys)) << c.what << ", parts " << parts;
