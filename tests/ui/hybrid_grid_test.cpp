@@ -342,6 +342,51 @@ TEST_F(HybridGridTest, CellsPaintedTogetherLookAsPaintedOneByOne)
     grid->setLayoutDirection(Qt::LeftToRight);
 }
 
+// A style that marks the cell under the mouse.
+class THoverStyle : public QProxyStyle {
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        if (element == PE_PanelItemViewItem && (option->state & State_MouseOver))
+            painter->fillRect(option->rect, Qt::red);
+    }
+};
+
+// The cell under the mouse is painted as the view paints it, also after a sort moved its entry.
+TEST_F(HybridGridTest, AHoveredCellLooksAsTheViewPaintsIt)
+{
+    std::vector<THybridData> list;
+    for (int i = 0; i < 20; ++i)
+        list.push_back(Hybrid(i % 9, 20 - i));
+    Load(list);
+    THoverStyle hovering;
+    grid->setStyle(&hovering);
+    grid->viewport()->setAttribute(Qt::WA_Hover);
+    TCellByCell byCell(grid->itemDelegate());
+    const auto shot = [&](bool oneByOne) {
+        grid->setItemDelegateForColumn(ColHybrid, oneByOne ? &byCell : nullptr);
+        QImage image(grid->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        grid->viewport()->render(&image);
+        grid->setItemDelegateForColumn(ColHybrid, nullptr);
+        return image;
+    };
+    const QRect cell = grid->visualRect(Model().index(3, ColQty));
+    const QPoint at(cell.left() + 3, cell.center().y());
+    QHoverEvent enter(QEvent::HoverEnter, at, at, QPoint(-1, -1));
+    QApplication::sendEvent(grid->viewport(), &enter);
+    const QImage hovered = shot(false);
+    EXPECT_EQ(hovered, shot(true));
+    EXPECT_EQ(hovered.pixelColor(at), QColor(Qt::red));
+    ClickHeading(ColQty);
+    EXPECT_EQ(shot(false), shot(true)) << "after a sort";
+    QHoverEvent leave(QEvent::HoverLeave, QPoint(-1, -1), QPoint(-1, -1), at);
+    QApplication::sendEvent(grid->viewport(), &leave);
+    EXPECT_NE(shot(false).pixelColor(at), QColor(Qt::red));
+    grid->setStyle(nullptr);
+}
+
 // A style that rings the frame of a focused widget.
 class TRingingStyle : public QProxyStyle {
 public:
