@@ -1356,7 +1356,13 @@ private:
             state.store(2, std::memory_order_release);
             return;
         }
-        SpinUntil([&] { return state.load(std::memory_order_acquire) == 2; }, TClock::time_point::max());
+        // The thread that reads them is copying them now, for some microseconds; yielding the
+        // processor meanwhile could keep this thread off it for a whole time slice.
+        while (state.load(std::memory_order_acquire) != 2) {
+#ifdef QRN_SSE2
+            _mm_pause();
+#endif
+        }
     }
     // Where share k's first entry seems to start: at the first entry's opening for the first
     // share, after the first comma before one for the others. Only a mark that lies in the
