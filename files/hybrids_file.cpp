@@ -10,7 +10,6 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -812,37 +811,14 @@ void SafeRun(TChunkJob &job)
 
 using TClock = std::chrono::steady_clock;
 
-// Waits for the condition until the given time without sleeping: batches of a read follow each
-// other faster than a sleeping thread wakes up.
-// Past the first few microseconds it yields between looks, so that on a busy machine the
-// threads with work to do get the processor.
-template <class Condition>
-bool SpinUntil(const Condition &condition, TClock::time_point until)
-{
-    const TClock::time_point yieldFrom = TClock::now() + std::chrono::microseconds(20);
-    bool yielding = false;
-    for (unsigned n = 1;; ++n) {
-        if (condition())
-            return true;
-        if (yielding) {
-            std::this_thread::yield();
-        } else {
-#ifdef QRN_SSE2
-            _mm_pause();
-#endif
-        }
-        if (n % 64 == 0 || yielding) {
-            const TClock::time_point now = TClock::now();
-            if (now > until)
-                return false;
-            yielding = now > yieldFrom;
-        }
-    }
-}
-
 // Helper threads shared by every read, started when a read first needs them and kept for the
 // life of the process: starting threads for each read cost more than a small read takes. One
 // read at a time uses them; a read that finds them busy works alone, with the same answer.
+// Between batches a helper spins, pausing the processor, then sleeps on an atomic until woken.
+// Through a read that keeps them warm it spins until the read ends (up to a few milliseconds
+// between batches), as its batches follow each other faster than a sleeping thread wakes up;
+// after that it sleeps at once, since a spinning thread costs a processor, and every processor
+// the process runs on takes part in each change to its memory map.
 class TParsePool {
 public:
     // Never destroyed: its helpers may still wait for work when the process ends.
@@ -856,17 +832,20 @@ public:
     // there when it comes.
     void Warm(unsigned helpers)
     {
-        const std::unique_lock busy(m_runMutex, std::try_to_lock);
-        if (!busy || Start(helpers) == 0)
-            return;
-        bool sleepers = false;
         {
-            const std::lock_guard lock(m_mutex);
-            m_warmUntil = (TClock::now() + WarmTime).time_since_epoch().count();
-            sleepers = m_sleepers > 0;
+            const std::unique_lock busy(m_runMutex, std::try_to_lock);
+            if (!busy || Start(std::min(helpers, MaxHelpers)) == 0)
+                return;
         }
-        if (sleepers)
-            m_wake.notify_all();
+        m_warmUntil.store((TClock::now() + WarmTime).time_since_epoch().count());
+        Signal(helpers);
+    }
+    // Tells the helpers that a read has ended, so that they sleep now instead of spinning on
+    // for a batch that will not come.
+    void Cool()
+    {
+        if (m_startedAny.load(std::memory_order_relaxed))
+            m_cools.fetch_add(1, std::memory_order_relaxed);
     }
 
     // Calls task(i) for every i below count, on the calling thread and up to `helpers` others.
@@ -875,7 +854,7 @@ public:
     {
         std::unique_lock busy(m_runMutex, std::defer_lock);
         if (helpers > 0 && count > 1 && busy.try_lock())
-            helpers = Start(helpers);
+            helpers = Start(std::min(helpers, MaxHelpers));
         else
             helpers = 0;
         if (helpers == 0) {
@@ -883,102 +862,127 @@ public:
                 task(i);
             return;
         }
-        const std::function<void(std::size_t)> call = std::cref(task);
-        unsigned wake = 0;
-        {
-            const std::lock_guard lock(m_mutex);
-            m_task = &call;
-            m_count = count;
-            m_next = 0;
-            m_allowed = helpers;
-            m_joined = 0;
-            m_batch.fetch_add(1);
-            m_open = true;
-            // Those still spinning see the batch by themselves; only the missing ones are woken.
-            const unsigned spinning = m_started - m_sleepers;
-            wake = helpers > spinning ? std::min(helpers - spinning, m_sleepers) : 0;
-        }
-        for (; wake > 0; --wake)
-            m_wake.notify_one();
+        m_call = [](const void *t, std::size_t i) { (*static_cast<const Task *>(t))(i); };
+        m_task = &task;
+        m_count = count;
+        m_next.store(0, std::memory_order_relaxed);
+        // A new tag, `helpers` seats and nobody seated; what the helpers read is set before.
+        m_tag = (m_tag + 1) & 0xFFFF;
+        m_gate.store(m_tag << TagShift | helpers << SeatShift, std::memory_order_release);
+        Signal(helpers);
         Work();
-        std::unique_lock lock(m_mutex);
-        // Helpers that have not joined yet stay out; those that did must be done before the
-        // task goes away.
-        m_open = false;
-        if (m_active > 0) {
-            lock.unlock();
-            if (!SpinUntil([&] { return m_active.load() == 0; }, TClock::now() + Linger)) {
-                lock.lock();
-                m_mainWaits = true;
-                m_finished.wait(lock, [&] { return m_active.load() == 0; });
-                m_mainWaits = false;
-                lock.unlock();
-            }
+        // No seat is taken from here on; those seated must be done before the task goes away.
+        std::uint32_t gate = m_gate.fetch_and(~SeatMask, std::memory_order_acquire) & ~SeatMask;
+        const TClock::time_point until = TClock::now() + Linger;
+        for (unsigned n = 1; (gate & ActiveMask) != 0; ++n) {
+            if (n % 64 == 0 && TClock::now() > until)
+                m_gate.wait(gate, std::memory_order_acquire);
+            else
+                Pause();
+            gate = m_gate.load(std::memory_order_acquire);
         }
     }
 
 private:
+    // The gate: the batch's tag, its free seats and the helpers seated, in one word, so that a
+    // helper takes a seat and counts as active in one step.
+    static constexpr std::uint32_t TagShift = 16, SeatShift = 8, ActiveMask = 0xFF, SeatMask = 0xFF << SeatShift;
+    static constexpr unsigned MaxHelpers = 0xFF;
+
+    static void Pause()
+    {
+#ifdef QRN_SSE2
+        _mm_pause();
+#endif
+    }
     // Starts helpers up to the number asked for; returns how many there are.
     unsigned Start(unsigned wanted)
     {
         try {
-            for (; m_started < wanted; ++m_started)
+            for (; m_started < wanted; ++m_started) {
                 std::thread([this] { Help(); }).detach();
+                m_startedAny.store(true, std::memory_order_relaxed);
+            }
         } catch (const std::system_error &) {
             // No more threads to be had: the ones there are do the work.
         }
         return std::min(wanted, m_started);
     }
+    // Tells the helpers that something changed, and wakes up to `wanted` of those asleep.
+    void Signal(unsigned wanted)
+    {
+        m_signal.fetch_add(1);
+        const unsigned sleeping = m_sleepers.load();
+        if (sleeping == 0)
+            return;
+        if (wanted >= sleeping) {
+            m_signal.notify_all();
+        } else {
+            for (; wanted > 0; --wanted)
+                m_signal.notify_one();
+        }
+    }
     void Work()
     {
-        for (std::size_t i; (i = m_next.fetch_add(1)) < m_count;)
-            (*m_task)(i);
+        for (std::size_t i; (i = m_next.fetch_add(1, std::memory_order_relaxed)) < m_count;)
+            m_call(m_task, i);
+    }
+    // A seat in the batch at the gate, unless this thread had one in it already.
+    bool Join(std::uint32_t &lastTag)
+    {
+        std::uint32_t gate = m_gate.load(std::memory_order_relaxed);
+        while ((gate & SeatMask) != 0 && gate >> TagShift != lastTag)
+            if (m_gate.compare_exchange_weak(gate, gate - (1u << SeatShift) + 1, std::memory_order_acquire,
+                                             std::memory_order_relaxed)) {
+                lastTag = gate >> TagShift;
+                return true;
+            }
+        return false;
     }
     void Help()
     {
-        std::uint64_t seen = 0;
-        const auto pending = [&] { return m_open.load() && m_batch.load() != seen; };
-        const auto warmUntil = [&] { return TClock::time_point(TClock::duration(m_warmUntil.load())); };
+        std::uint32_t seen = m_signal.load(), lastTag = 0x10000; // no tag yet
         for (;;) {
-            const bool spun = SpinUntil(pending, std::max(TClock::now() + Linger, warmUntil()));
-            std::unique_lock lock(m_mutex);
-            if (!spun) {
-                ++m_sleepers;
-                m_wake.wait(lock, [&] { return pending() || TClock::now() < warmUntil(); });
-                --m_sleepers;
+            if (Join(lastTag)) {
+                Work();
+                // The last one out of a closed batch lets the reading thread go on.
+                if (m_gate.fetch_sub(1, std::memory_order_release) - 1 == lastTag << TagShift)
+                    m_gate.notify_one();
             }
-            if (!pending())
-                continue; // the batch closed before this thread got to it
-            seen = m_batch.load();
-            if (m_joined == m_allowed)
-                continue; // as many threads as the read asked for are on it already
-            ++m_joined;
-            ++m_active;
-            lock.unlock();
-            Work();
-            lock.lock();
-            if (--m_active == 0 && m_mainWaits)
-                m_finished.notify_one();
+            const TClock::time_point warmUntil{TClock::duration(m_warmUntil.load(std::memory_order_relaxed))};
+            const TClock::time_point until = std::max(TClock::now() + Linger, warmUntil);
+            const std::uint32_t cools = m_cools.load(std::memory_order_relaxed);
+            for (unsigned n = 1; m_signal.load(std::memory_order_relaxed) == seen; ++n) {
+                Pause();
+                if (n % 64 == 0 && (m_cools.load(std::memory_order_relaxed) != cools || TClock::now() > until)) {
+                    m_sleepers.fetch_add(1);
+                    m_signal.wait(seen);
+                    m_sleepers.fetch_sub(1);
+                    break;
+                }
+            }
+            seen = m_signal.load(std::memory_order_acquire);
         }
     }
 
-    // How long a helper waits for the next batch before it sleeps, and how long one woken ahead
-    // of a read waits for its first.
+    // How long a helper spins for the next batch before it sleeps (and the reading thread for
+    // helpers still at work), and how long one woken ahead of a read spins for its first.
     static constexpr auto Linger = std::chrono::microseconds(500), WarmTime = std::chrono::microseconds(3000);
 
     std::mutex m_runMutex; // held by the read whose batch runs
     unsigned m_started = 0;
-    std::mutex m_mutex; // guards what follows; the atomics are also read while spinning
-    std::condition_variable m_wake, m_finished;
-    const std::function<void(std::size_t)> *m_task = nullptr;
+    // The batch, set before its gate opens.
+    void (*m_call)(const void *task, std::size_t i) = nullptr;
+    const void *m_task = nullptr;
     std::size_t m_count = 0;
-    std::atomic<std::size_t> m_next{0};
-    unsigned m_allowed = 0, m_joined = 0, m_sleepers = 0;
-    std::atomic<unsigned> m_active{0};
-    std::atomic<std::uint64_t> m_batch{0};
-    std::atomic<bool> m_open{false};
+    std::uint32_t m_tag = 0;
+    alignas(64) std::atomic<std::size_t> m_next{0};
+    alignas(64) std::atomic<std::uint32_t> m_gate{0};
+    alignas(64) std::atomic<std::uint32_t> m_signal{0};
+    std::atomic<std::uint32_t> m_cools{0};
+    std::atomic<unsigned> m_sleepers{0};
     std::atomic<TClock::rep> m_warmUntil{0};
-    bool m_mainWaits = false;
+    std::atomic<bool> m_startedAny{false};
 };
 
 // One thread's share of a run of entries in the written form.
@@ -988,25 +992,54 @@ struct alignas(64) TRunPart { // one cache line of its own per thread
     bool listEnd = false;
 };
 
-// The window and the shares' records, kept from one read to the next: memory first touched
-// costs a page fault per 4 KB, which at 100k entries took longer than the parsing itself. One
-// read at a time uses the kept ones; a read that finds them taken has its own.
+// The window, the shares' records and the rest of a read's working memory, kept from one read
+// to the next: memory first touched costs a page fault per 4 KB, which at 100k entries took
+// longer than the parsing itself, and small reads (as fuzzing makes) would spend much of their
+// time allocating. One read at a time uses the kept ones; a read that finds them taken has its
+// own.
 struct TReadBuffers {
     std::vector<char> window; // as large as the largest window since; a read uses a part of it
     std::vector<TRunPart> runParts;
     std::vector<TRunPart> shares; // those of a text read whole
+    std::string outer;
+    std::vector<std::unique_ptr<TListState>> lists, spareLists;
+    std::vector<TChunkJob> jobs;
+    std::vector<std::size_t> runStarts, runOffsets;
+    std::vector<qint64> sliceGot;
 
-    // What a window grown for one huge entry, or shares of a huge run, hold is let go.
+    // A list state as a new one is, from the spare ones if there are any.
+    std::unique_ptr<TListState> NewList()
+    {
+        if (spareLists.empty())
+            return std::make_unique<TListState>();
+        std::unique_ptr<TListState> list = std::move(spareLists.back());
+        spareLists.pop_back();
+        return list;
+    }
+    // The read's lists become spare, empty; what a window grown for one huge entry, shares of a
+    // huge run or a huge outer document hold is let go.
     void Trim()
     {
+        for (std::unique_ptr<TListState> &list : lists) {
+            if (spareLists.size() == KeptLists)
+                break;
+            *list = TListState{}; // its records are the list read, or no longer needed
+            spareLists.push_back(std::move(list));
+        }
+        lists.clear();
         if (window.size() > std::max(DefaultWindowBytes, WholeTextBytes + 1) + WindowPadding)
             std::vector<char>().swap(window);
         for (std::vector<TRunPart> *parts : {&runParts, &shares})
             for (TRunPart &part : *parts)
                 if (part.records.capacity() > KeptShareEntries)
                     THybridDataArray().swap(part.records);
+        if (outer.capacity() > KeptOuterBytes)
+            std::string().swap(outer);
+        if (jobs.capacity() > KeptShareEntries)
+            std::vector<TChunkJob>().swap(jobs);
     }
     static constexpr std::size_t KeptShareEntries = DefaultWindowBytes / ShortestWrittenEntry;
+    static constexpr std::size_t KeptOuterBytes = std::size_t(256) << 10, KeptLists = 64;
 };
 
 class TKeptBuffers {
@@ -1029,14 +1062,32 @@ private:
     TReadBuffers m_buffers;
 };
 
+// Parses a whole document (the outer one of a read, or a whole text); kept by the thread as the
+// pieces' parsers are, unless a huge document grew it.
+dom::parser &WholeParser()
+{
+    thread_local dom::parser parser;
+    return parser;
+}
+void TrimWholeParser()
+{
+    dom::parser &parser = WholeParser();
+    if (parser.capacity() > TChunkParser::KeptCapacity)
+        parser = dom::parser();
+}
+
 // The window, the outer document and the lists, fed by the carver.
 class TStreamReader {
 public:
     TStreamReader(const THybridsReadOptions &options, bool exactThreads)
         : m_options(options), m_exactThreads(exactThreads), m_carver(options.entriesPerChunk, *this),
           m_kept(TKeptBuffers::Take()), m_buffers(m_kept ? *m_kept : m_ownBuffers), m_window(m_buffers.window),
-          m_runParts(m_buffers.runParts), m_shares(m_buffers.shares)
+          m_runParts(m_buffers.runParts), m_outer(m_buffers.outer), m_lists(m_buffers.lists), m_jobs(m_buffers.jobs),
+          m_runStarts(m_buffers.runStarts), m_runOffsets(m_buffers.runOffsets), m_sliceGot(m_buffers.sliceGot),
+          m_shares(m_buffers.shares)
     {
+        m_outer.clear();
+        m_jobs.clear();
     }
     ~TStreamReader()
     {
@@ -1184,7 +1235,7 @@ public:
     bool ListBegin(std::size_t open, TListRole role)
     {
         m_outer.append(m_window.data() + m_outerFrom, open + 1 - m_outerFrom);
-        m_lists.push_back(std::make_unique<TListState>());
+        m_lists.push_back(m_buffers.NewList());
         TListState &list = *m_lists.back();
         list.role = role;
         if (role == TListRole::Hybrids && m_options.sizeHint > 0 && m_room.empty())
@@ -1570,12 +1621,8 @@ private:
             BlankForeignWhitespace(m_outer.data(), m_outer.size());
         const std::size_t length = m_outer.size();
         m_outer.append(SIMDJSON_PADDING, ' ');
-        // Kept by the thread as the pieces' parsers are, unless a huge document grew it.
-        thread_local dom::parser parser;
-        const auto trim = qScopeGuard([] {
-            if (parser.capacity() > TChunkParser::KeptCapacity)
-                parser = dom::parser();
-        });
+        dom::parser &parser = WholeParser();
+        const auto trim = qScopeGuard([] { TrimWholeParser(); });
         dom::element root;
         dom::object rootObject;
         if (parser.parse(m_outer.data(), length, false).get(root) || root.get_object().get(rootObject))
@@ -1622,13 +1669,13 @@ private:
     std::vector<TRunPart> &m_runParts;
     std::size_t m_windowSize = 0;
     std::size_t m_filled = 0, m_scanned = 0, m_outerFrom = 0, m_pieceFrom = 0;
-    std::string m_outer;
-    std::vector<std::unique_ptr<TListState>> m_lists;
+    std::string &m_outer;
+    std::vector<std::unique_ptr<TListState>> &m_lists;
     TListState m_validateOnly;
-    std::vector<TChunkJob> m_jobs;
+    std::vector<TChunkJob> &m_jobs;
     bool m_atEnd = false, m_runAtPiece = false;
-    std::vector<std::size_t> m_runStarts, m_runOffsets;
-    std::vector<qint64> m_sliceGot;
+    std::vector<std::size_t> &m_runStarts, &m_runOffsets;
+    std::vector<qint64> &m_sliceGot;
     qint64 m_readFrom = 0; // where the next fill reads from, by position
     // A text read whole: its shares, where the entries of each start, and whether all are there.
     static constexpr std::size_t NoShare = std::size_t(-1);
@@ -1655,15 +1702,21 @@ std::optional<THybridDataArray> ReadWhole(std::string_view bytes)
         bytes.remove_prefix(3);
     if (bytes.empty())
         return std::nullopt;
-    padded_string text(bytes);
-    if (!text.data())
-        return std::nullopt;
+    // The copy and the parser are kept by the thread, unless a huge text grew them.
+    thread_local std::string text;
+    dom::parser &parser = WholeParser();
+    const auto trim = qScopeGuard([] {
+        TrimWholeParser();
+        if (text.capacity() > TChunkParser::KeptCapacity)
+            std::string().swap(text);
+    });
+    text.assign(bytes);
     if (HasForeignWhitespace(text.data(), text.size()))
         BlankForeignWhitespace(text.data(), text.size());
-    dom::parser parser;
+    text.append(SIMDJSON_PADDING, ' ');
     dom::element root;
     dom::object rootObject;
-    if (parser.parse(text).get(root) || root.get_object().get(rootObject))
+    if (parser.parse(text.data(), bytes.size(), false).get(root) || root.get_object().get(rootObject))
         return std::nullopt;
     std::optional<dom::element> list;
     for (const dom::key_value_pair member : rootObject)
@@ -1723,6 +1776,7 @@ std::optional<THybridDataArray> ReadHybridsStream(const TReadSome &readSome, THy
         // first bytes are read.
         if (options.sizeHint >= WarmBytes && options.threads > 1)
             TParsePool::Shared().Warm(options.threads - 1);
+        const auto cool = qScopeGuard([] { TParsePool::Shared().Cool(); });
         TStreamReader reader(options, exactThreads);
         return reader.Read(readSome);
     } catch (const std::bad_alloc &) {
