@@ -95,33 +95,60 @@ namespace {
 
 using namespace simdjson;
 
-// The file allows every byte 0..32 as whitespace between tokens; the parser only four of them.
-constexpr bool IsForeignWhitespace(unsigned char c) { return c < 32 && c != '\t' && c != '\n' && c != '\r'; }
-
-bool HasForeignWhitespace(const char *p, std::size_t n)
+// Byte masks of an eight-byte word, exact per byte (no carry crosses from one byte into the
+// next): the high bit of each byte that is below n, or equal to c.
+constexpr std::uint64_t Ones = 0x0101010101010101u, Highs = 0x8080808080808080u, Lows = 0x7F7F7F7F7F7F7F7Fu;
+constexpr std::uint64_t BytesBelow(std::uint64_t word, unsigned char n)
 {
-    // Eight bytes at a time: a word without any byte below 32, the common case, needs no look.
-    constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p + i, 8);
-        if (((word - ones * 32) & ~word & highs) == 0)
-            continue;
-        for (std::size_t j = i; j < i + 8; ++j)
-            if (IsForeignWhitespace(static_cast<unsigned char>(p[j])))
-                return true;
-    }
-    for (; i < n; ++i)
-        if (IsForeignWhitespace(static_cast<unsigned char>(p[i])))
-            return true;
-    return false;
+    return ~(((word & Lows) + Ones * (0x80 - n)) | word) & Highs;
+}
+constexpr std::uint64_t BytesEqual(std::uint64_t word, unsigned char c)
+{
+    const std::uint64_t x = word ^ (Ones * c);
+    return ~(((x & Lows) + Lows) | x) & Highs;
+}
+std::uint64_t Word(const char *p)
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    return word;
 }
 
+// The file allows every byte 0..32 as whitespace between tokens; the parser only four of them.
+// Eight bytes at a time, each word by masks alone: pretty-printed and fuzzed texts are full of
+// tabs and line ends, so looking at the single bytes of such words would be the rule.
+bool HasForeignWhitespace(const char *p, std::size_t n)
+{
+    const auto foreign = [](std::uint64_t word) {
+        return BytesBelow(word, 32) & ~BytesEqual(word, '\t') & ~BytesEqual(word, '\n') & ~BytesEqual(word, '\r');
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        if (foreign(Word(p + i)) != 0)
+            return true;
+    if (i == n)
+        return false;
+    char tail[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    std::memcpy(tail, p + i, n - i);
+    return foreign(Word(tail)) != 0;
+}
+
+// Blanks the bytes below 32 outside strings. Only quotes, backslashes and such bytes change
+// anything, so the words between them are passed over whole.
 void BlankForeignWhitespace(char *p, std::size_t n)
 {
     bool inString = false;
-    for (std::size_t i = 0; i < n; ++i) {
+    std::size_t i = 0;
+    while (i < n) {
+        if (i + 8 <= n) {
+            const std::uint64_t word = Word(p + i);
+            const std::uint64_t marks = BytesBelow(word, 32) | BytesEqual(word, '"') | BytesEqual(word, '\\');
+            if (marks == 0) {
+                i += 8;
+                continue;
+            }
+            i += unsigned(std::countr_zero(marks)) / 8;
+        }
         const unsigned char c = static_cast<unsigned char>(p[i]);
         if (inString) {
             if (c == '\\')
@@ -133,6 +160,7 @@ void BlankForeignWhitespace(char *p, std::size_t n)
         } else if (c < 32) {
             p[i] = ' ';
         }
+        ++i;
     }
 }
 
@@ -165,6 +193,62 @@ bool NumberValue(const dom::element &value, std::int32_t &out)
 
 // An entry's members: four numbers, then the aspects object.
 constexpr std::array<std::string_view, 5> EntryNames = {"HybridID", "CY", "Quantity", "Status", "Aspects"};
+
+// A member name of at most eight bytes as one word, so that it is matched by one switch rather
+// than a byte compare per name; longer ones match no name.
+constexpr std::uint64_t NameWord(std::string_view name)
+{
+    std::uint64_t word = 0;
+    for (std::size_t k = 0; k < name.size() && k < 8; ++k)
+        word |= std::uint64_t(static_cast<unsigned char>(name[k])) << (8 * k);
+    return word;
+}
+std::uint64_t KeyWord(std::string_view key)
+{
+    if (key.size() > 8)
+        return ~std::uint64_t(0);
+    unsigned char bytes[8] = {};
+    std::memcpy(bytes, key.data(), key.size());
+    std::uint64_t word = 0;
+    for (std::size_t k = 0; k < 8; ++k)
+        word |= std::uint64_t(bytes[k]) << (8 * k);
+    return word;
+}
+// The index of the name among names, or names.size(); a zero byte in the key makes the sizes
+// differ where the words agree.
+template <std::size_t N>
+std::size_t Matched(const std::array<std::string_view, N> &names, std::size_t i, std::string_view key)
+{
+    return i < N && names[i].size() == key.size() ? i : N;
+}
+std::size_t EntryNameIndex(std::string_view key)
+{
+    std::size_t i = EntryNames.size();
+    switch (KeyWord(key)) {
+    case NameWord(EntryNames[0]): i = 0; break;
+    case NameWord(EntryNames[1]): i = 1; break;
+    case NameWord(EntryNames[2]): i = 2; break;
+    case NameWord(EntryNames[3]): i = 3; break;
+    case NameWord(EntryNames[4]): i = 4; break;
+    default: break;
+    }
+    static_assert(EntryNames.size() == 5);
+    return Matched(EntryNames, i, key);
+}
+std::size_t AspectNameIndex(std::string_view key)
+{
+    std::size_t i = AspectNames.size();
+    switch (KeyWord(key)) {
+    case NameWord(AspectNames[0]): i = 0; break;
+    case NameWord(AspectNames[1]): i = 1; break;
+    case NameWord(AspectNames[2]): i = 2; break;
+    case NameWord(AspectNames[3]): i = 3; break;
+    case NameWord(AspectNames[4]): i = 4; break;
+    default: break;
+    }
+    static_assert(AspectNames.size() == 5);
+    return Matched(AspectNames, i, key);
+}
 constexpr std::array<std::int32_t THybridData::*, 4> EntryNumbers = {&THybridData::HybridID, &THybridData::CY,
                                                                      &THybridData::Quantity, &THybridData::Status};
 
@@ -172,9 +256,8 @@ bool ReadAspects(const dom::object &aspects, TAspect &out)
 {
     unsigned seen = 0;
     for (const dom::key_value_pair field : aspects) {
-        const auto name = std::find(AspectNames.begin(), AspectNames.end(), field.key);
-        const int a = int(name - AspectNames.begin());
-        if (name == AspectNames.end() || (seen & (1u << a)))
+        const int a = int(AspectNameIndex(field.key));
+        if (a == int(AspectCount) || (seen & (1u << a)))
             continue;
         seen |= 1u << a;
         if (!NumberValue(field.value, AspectAt(out, a)))
@@ -190,9 +273,8 @@ bool ReadEntry(const dom::element &element, THybridData &out)
         return false;
     unsigned seen = 0;
     for (const dom::key_value_pair field : entry) {
-        const auto name = std::find(EntryNames.begin(), EntryNames.end(), field.key);
-        const auto i = std::size_t(name - EntryNames.begin());
-        if (name == EntryNames.end() || (seen & (1u << i)))
+        const std::size_t i = EntryNameIndex(field.key);
+        if (i == EntryNames.size() || (seen & (1u << i)))
             continue; // other names are ignored, and the first of two equal names counts
         seen |= 1u << i;
         if (i < EntryNumbers.size()) {
@@ -693,10 +775,10 @@ struct TWrittenForm {
         }
         const unsigned __int128 firsts = number & ~(number << 1);
         unsigned __int128 starts = firsts, ends = ~number & (number << 1);
+        if (Popcount(starts) < 9 || Popcount(ends) < 9)
+            return false;
         unsigned s[9], e[9];
         for (int i = 0; i < 9; ++i) {
-            if (!starts || !ends)
-                return false;
             s[i] = CountrZero(starts);
             e[i] = CountrZero(ends);
             starts &= starts - 1;
@@ -729,10 +811,15 @@ struct TWrittenForm {
         p += last + 2;
         return true;
     }
+    // Without a branch, as these run nine times an entry.
     static unsigned CountrZero(unsigned __int128 x)
     {
-        const std::uint64_t low = std::uint64_t(x);
-        return low ? unsigned(std::countr_zero(low)) : 64 + unsigned(std::countr_zero(std::uint64_t(x >> 64)));
+        const unsigned low = unsigned(std::countr_zero(std::uint64_t(x)));
+        return low + (low >> 6) * unsigned(std::countr_zero(std::uint64_t(x >> 64)));
+    }
+    static unsigned Popcount(unsigned __int128 x)
+    {
+        return unsigned(std::popcount(std::uint64_t(x)) + std::popcount(std::uint64_t(x >> 64)));
     }
     // The literal between the number ending at `from` and the one starting at `to`.
     template <std::size_t n, std::size_t N>
@@ -814,11 +901,11 @@ using TClock = std::chrono::steady_clock;
 // Helper threads shared by every read, started when a read first needs them and kept for the
 // life of the process: starting threads for each read cost more than a small read takes. One
 // read at a time uses them; a read that finds them busy works alone, with the same answer.
-// Between batches a helper spins, pausing the processor, then sleeps on an atomic until woken.
-// Through a read that keeps them warm it spins until the read ends (up to a few milliseconds
-// between batches), as its batches follow each other faster than a sleeping thread wakes up;
-// after that it sleeps at once, since a spinning thread costs a processor, and every processor
-// the process runs on takes part in each change to its memory map.
+// A helper waits for the next batch by spinning, pausing the processor, then sleeps on an
+// atomic until woken. It spins long only through a large read (its batches follow each other
+// faster than a sleeping thread wakes up), and sleeps as soon as a read ends: a spinning thread
+// costs a processor, and every processor the process runs on takes part in each change to its
+// memory map.
 class TParsePool {
 public:
     // Never destroyed: its helpers may still wait for work when the process ends.
@@ -829,21 +916,26 @@ public:
     }
 
     // Wakes up to `helpers` threads ahead of a large read's first batch, so that they are
-    // there when it comes.
-    void Warm(unsigned helpers)
+    // there when it comes, and keeps them spinning between its batches until Cool(true).
+    // Whether it did.
+    bool Warm(unsigned helpers)
     {
         {
             const std::unique_lock busy(m_runMutex, std::try_to_lock);
             if (!busy || Start(std::min(helpers, MaxHelpers)) == 0)
-                return;
+                return false;
         }
+        m_warmReads.fetch_add(1);
         m_warmUntil.store((TClock::now() + WarmTime).time_since_epoch().count());
         Signal(helpers);
+        return true;
     }
-    // Tells the helpers that a read has ended, so that they sleep now instead of spinning on
-    // for a batch that will not come.
-    void Cool()
+    // Tells the helpers that a read has ended (one that warmed them, or another), so that they
+    // sleep now instead of spinning on for a batch that will not come.
+    void Cool(bool warmed)
     {
+        if (warmed)
+            m_warmReads.fetch_sub(1);
         if (m_startedAny.load(std::memory_order_relaxed))
             m_cools.fetch_add(1, std::memory_order_relaxed);
     }
@@ -949,8 +1041,13 @@ private:
                 if (m_gate.fetch_sub(1, std::memory_order_release) - 1 == lastTag << TagShift)
                     m_gate.notify_one();
             }
+            // Between the batches of a small read a helper only looks a few times before it
+            // sleeps: on a busy machine a spinning helper takes a processor from a thread with
+            // work, which cost more than waking it for each batch.
             const TClock::time_point warmUntil{TClock::duration(m_warmUntil.load(std::memory_order_relaxed))};
-            const TClock::time_point until = std::max(TClock::now() + Linger, warmUntil);
+            const TClock::duration linger =
+                m_warmReads.load(std::memory_order_relaxed) > 0 ? Linger : TClock::duration(0);
+            const TClock::time_point until = std::max(TClock::now() + linger, warmUntil);
             const std::uint32_t cools = m_cools.load(std::memory_order_relaxed);
             for (unsigned n = 1; m_signal.load(std::memory_order_relaxed) == seen; ++n) {
                 Pause();
@@ -965,8 +1062,9 @@ private:
         }
     }
 
-    // How long a helper spins for the next batch before it sleeps (and the reading thread for
-    // helpers still at work), and how long one woken ahead of a read spins for its first.
+    // How long a helper spins for the next batch of a large read before it sleeps (and the
+    // reading thread for helpers still at work), and how long one woken ahead of a large read
+    // spins for its first.
     static constexpr auto Linger = std::chrono::microseconds(500), WarmTime = std::chrono::microseconds(3000);
 
     std::mutex m_runMutex; // held by the read whose batch runs
@@ -980,7 +1078,7 @@ private:
     alignas(64) std::atomic<std::uint32_t> m_gate{0};
     alignas(64) std::atomic<std::uint32_t> m_signal{0};
     std::atomic<std::uint32_t> m_cools{0};
-    std::atomic<unsigned> m_sleepers{0};
+    std::atomic<unsigned> m_sleepers{0}, m_warmReads{0};
     std::atomic<TClock::rep> m_warmUntil{0};
     std::atomic<bool> m_startedAny{false};
 };
@@ -1001,6 +1099,11 @@ struct TReadBuffers {
     std::vector<char> window; // as large as the largest window since; a read uses a part of it
     std::vector<TRunPart> runParts;
     std::vector<TRunPart> shares; // those of a text read whole
+    std::vector<TRunPart *> chain;
+    std::unique_ptr<std::atomic<unsigned char>[]> sliceStates;
+    std::size_t sliceStateCount = 0;
+    std::vector<std::size_t> shareBegins, placeOffsets;
+    std::vector<char> shareDone;
     std::string outer;
     std::vector<std::unique_ptr<TListState>> lists, spareLists;
     std::vector<TChunkJob> jobs;
@@ -1084,10 +1187,12 @@ public:
           m_kept(TKeptBuffers::Take()), m_buffers(m_kept ? *m_kept : m_ownBuffers), m_window(m_buffers.window),
           m_runParts(m_buffers.runParts), m_outer(m_buffers.outer), m_lists(m_buffers.lists), m_jobs(m_buffers.jobs),
           m_runStarts(m_buffers.runStarts), m_runOffsets(m_buffers.runOffsets), m_sliceGot(m_buffers.sliceGot),
-          m_shares(m_buffers.shares)
+          m_shares(m_buffers.shares), m_chain(m_buffers.chain), m_sliceStates(m_buffers.sliceStates),
+          m_shareBegins(m_buffers.shareBegins), m_shareDone(m_buffers.shareDone), m_placeOffsets(m_buffers.placeOffsets)
     {
         m_outer.clear();
         m_jobs.clear();
+        m_chain.clear();
     }
     ~TStreamReader()
     {
@@ -1196,7 +1301,12 @@ public:
         m_shareCount = shares;
         m_shareSize = size / shares;
         m_sliceGot.assign(shares, 0);
-        m_sliceStates = std::make_unique<std::atomic<unsigned char>[]>(shares);
+        if (m_buffers.sliceStateCount < shares) {
+            m_sliceStates = std::make_unique<std::atomic<unsigned char>[]>(shares);
+            m_buffers.sliceStateCount = shares;
+        }
+        for (std::size_t k = 0; k < shares; ++k)
+            m_sliceStates[k].store(0, std::memory_order_relaxed);
         m_shareBegins.assign(shares, NoShare);
         if (m_shares.size() < shares)
             m_shares.resize(shares);
@@ -1681,16 +1791,16 @@ private:
     static constexpr std::size_t NoShare = std::size_t(-1);
     static constexpr std::string_view EntryMark = ",{\"HybridID\":";
     std::vector<TRunPart> &m_shares;
-    std::vector<TRunPart *> m_chain; // the parts of the last run, in order
+    std::vector<TRunPart *> &m_chain; // the parts of the last run, in order
     std::size_t m_shareCount = 0, m_shareSize = 0;
-    std::unique_ptr<std::atomic<unsigned char>[]> m_sliceStates; // unread, being read, read
-    std::vector<std::size_t> m_shareBegins;
+    std::unique_ptr<std::atomic<unsigned char>[]> &m_sliceStates; // unread, being read, read
+    std::vector<std::size_t> &m_shareBegins;
     bool m_sharesRead = false;
     // The list's room, and how much of it the shares fill, as they chain from the first one.
     THybridDataArray m_room;
     std::mutex m_placeMutex; // guards what follows while the shares are read
-    std::vector<char> m_shareDone;
-    std::vector<std::size_t> m_placeOffsets;
+    std::vector<char> &m_shareDone;
+    std::vector<std::size_t> &m_placeOffsets;
     std::size_t m_placeNext = 0, m_placedParts = 0, m_placedEntries = 0, m_placeStop = 0;
     bool m_roomMade = false, m_placeStopped = false;
 };
@@ -1774,9 +1884,9 @@ std::optional<THybridDataArray> ReadHybridsStream(const TReadSome &readSome, THy
                                       : DefaultWindowBytes;
         // The helpers take a while to wake up; for a large text they start now, while its
         // first bytes are read.
-        if (options.sizeHint >= WarmBytes && options.threads > 1)
-            TParsePool::Shared().Warm(options.threads - 1);
-        const auto cool = qScopeGuard([] { TParsePool::Shared().Cool(); });
+        const bool warmed =
+            options.sizeHint >= WarmBytes && options.threads > 1 && TParsePool::Shared().Warm(options.threads - 1);
+        const auto cool = qScopeGuard([warmed] { TParsePool::Shared().Cool(warmed); });
         TStreamReader reader(options, exactThreads);
         return reader.Read(readSome);
     } catch (const std::bad_alloc &) {
