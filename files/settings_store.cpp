@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "files/byte_words.h"
@@ -276,39 +277,64 @@ const char *LineEnd(const char *p, const char *end)
     return end;
 }
 
-// How many "=" and "[" the bytes hold, sixteen at a time where SSE2 is there.
-std::pair<std::size_t, std::size_t> CountEntryMarks(const char *p, const char *end)
+// The marks of the 64 bytes from p on, one bit for each byte; of fewer where the text ends,
+// whose end then counts as a line end.
+struct TWindow {
+    std::uint64_t ends = 0; // CR and LF
+    std::uint64_t quotes = 0, semicolons = 0, equals = 0, brackets = 0;
+    std::uint64_t crlf = 0; // a CR whose LF follows in the window
+};
+
+TWindow WindowAt(const char *p, std::size_t left)
 {
-    std::size_t equals = 0, brackets = 0;
+    std::uint64_t ends = 0, quotes = 0, semicolons = 0, equals = 0, brackets = 0, cr = 0, lf = 0;
 #ifdef __SSE2__
-    const __m128i equal = _mm_set1_epi8('='), bracket = _mm_set1_epi8('['), zero = _mm_setzero_si128();
-    while (end - p >= 16) {
-        // Byte counters, each match subtracting -1, summed before any of them can overflow;
-        // 64 bytes a step where there are, as each step's tests cost much in an instrumented build.
-        __m128i e = zero, b = zero;
-        int i = 0;
-        for (; i < 63 && end - p >= 64; ++i, p += 64) {
-            for (int k = 0; k < 4; ++k) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
-                e = _mm_sub_epi8(e, _mm_cmpeq_epi8(v, equal));
-                b = _mm_sub_epi8(b, _mm_cmpeq_epi8(v, bracket));
-            }
-        }
-        for (i *= 4; i < 255 && end - p >= 16; ++i, p += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-            e = _mm_sub_epi8(e, _mm_cmpeq_epi8(v, equal));
-            b = _mm_sub_epi8(b, _mm_cmpeq_epi8(v, bracket));
-        }
-        const __m128i se = _mm_sad_epu8(e, zero), sb = _mm_sad_epu8(b, zero);
-        equals += std::size_t(_mm_cvtsi128_si32(se)) + std::size_t(_mm_cvtsi128_si32(_mm_srli_si128(se, 8)));
-        brackets += std::size_t(_mm_cvtsi128_si32(sb)) + std::size_t(_mm_cvtsi128_si32(_mm_srli_si128(sb, 8)));
+    __m128i v[4];
+#else
+    unsigned char v[64];
+#endif
+    if (left >= 64) {
+        std::memcpy(&v, p, 64);
+    } else {
+        std::memset(&v, 0, 64);
+        std::memcpy(&v, p, left);
+        ends = std::uint64_t(1) << left; // the text's end
+    }
+#ifdef __SSE2__
+    // Vector compares and their masks need no test of their own, which in the instrumented
+    // build each cost a call.
+    const __m128i crs = _mm_set1_epi8('\r'), lfs = _mm_set1_epi8('\n'), quote = _mm_set1_epi8('"'),
+                  semicolon = _mm_set1_epi8(';'), equal = _mm_set1_epi8('='), bracket = _mm_set1_epi8('[');
+    for (int k = 0; k < 4; ++k) {
+        const auto mask = [k](__m128i m) { return std::uint64_t(unsigned(_mm_movemask_epi8(m))) << (16 * k); };
+        cr |= mask(_mm_cmpeq_epi8(v[k], crs));
+        lf |= mask(_mm_cmpeq_epi8(v[k], lfs));
+        quotes |= mask(_mm_cmpeq_epi8(v[k], quote));
+        semicolons |= mask(_mm_cmpeq_epi8(v[k], semicolon));
+        equals |= mask(_mm_cmpeq_epi8(v[k], equal));
+        brackets |= mask(_mm_cmpeq_epi8(v[k], bracket));
+    }
+#else
+    for (unsigned i = 0; i < 64; ++i) {
+        const unsigned char c = v[i];
+        const std::uint64_t bit = std::uint64_t(1) << i;
+        cr |= c == '\r' ? bit : 0;
+        lf |= c == '\n' ? bit : 0;
+        quotes |= c == '"' ? bit : 0;
+        semicolons |= c == ';' ? bit : 0;
+        equals |= c == '=' ? bit : 0;
+        brackets |= c == '[' ? bit : 0;
     }
 #endif
-    for (; p != end; ++p) {
-        equals += *p == '=';
-        brackets += *p == '[';
-    }
-    return {equals, brackets};
+    return {ends | cr | lf, quotes, semicolons, equals, brackets, cr & (lf >> 1)};
+}
+
+// Bit i: whether an odd number of the bits 0..i are set.
+[[gnu::always_inline]] inline std::uint64_t PrefixXor(std::uint64_t x)
+{
+    for (int shift = 1; shift < 64; shift *= 2)
+        x ^= x << shift;
+    return x;
 }
 
 // The section's number mixed into an entry key's hash, and every bit of it spread to the low
@@ -403,6 +429,69 @@ void TSettingsStore::TIndex::Grow()
     }
 }
 
+void TSettingsStore::TKeyIndex::Reset(std::size_t expected)
+{
+    std::size_t size = 16;
+    while (size < expected * 2)
+        size *= 2;
+    if (m_slots.size() < size)
+        m_slots.resize(size);
+    std::memset(static_cast<void *>(m_slots.data()), 0, size * sizeof(TSlot));
+    m_mask = size - 1;
+    m_used = 0;
+}
+
+inline std::size_t TSettingsStore::TKeyIndex::Start(std::uint64_t word, std::uint32_t section)
+{
+    std::uint64_t h = word * 0x9E3779B97F4A7C15u ^ std::uint64_t(section) * 0xC2B2AE3D27D4EB4Fu;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9u;
+    return std::size_t(h ^ (h >> 32));
+}
+
+template <class Same>
+inline std::int64_t TSettingsStore::TKeyIndex::Find(std::uint64_t word, std::uint32_t section, Same &&same)
+{
+    for (std::size_t i = Start(word, section) & m_mask;; i = (i + 1) & m_mask) {
+        TSlot slot;
+        std::memcpy(&slot, &m_slots[i], sizeof slot);
+        // Word and section in one test; an empty slot after a miss in one more.
+        if (((slot.word ^ word) | (slot.section ^ section)) == 0 && same(slot.number))
+            return slot.number;
+        if (slot.word == 0) {
+            m_free = i;
+            return -1;
+        }
+    }
+}
+
+void TSettingsStore::TKeyIndex::Insert(std::uint64_t word, std::uint32_t section, std::uint32_t number)
+{
+    m_slots[m_free] = TSlot{word, section, number};
+    if (++m_used * 2 > m_mask)
+        Grow();
+}
+
+void TSettingsStore::TKeyIndex::Grow()
+{
+    const std::size_t size = (m_mask + 1) * 2;
+    if (m_spare.size() < size)
+        m_spare.resize(size);
+    std::memset(static_cast<void *>(m_spare.data()), 0, size * sizeof(TSlot));
+    const std::size_t mask = size - 1;
+    for (std::size_t j = 0; j <= m_mask; ++j) {
+        const TSlot slot = m_slots[j];
+        if (slot.word == 0)
+            continue;
+        std::size_t i = Start(slot.word, slot.section) & mask;
+        while (m_spare[i].word != 0)
+            i = (i + 1) & mask;
+        m_spare[i] = slot;
+    }
+    m_slots.swap(m_spare);
+    m_mask = mask;
+}
+
 inline const char *TSettingsStore::Bytes(qsizetype begin) const
 {
     return begin < m_text.size() ? m_text.constData() + begin : m_added.constData() + (begin - m_text.size());
@@ -489,72 +578,83 @@ std::uint32_t TSettingsStore::SectionFor(TText name)
     return index;
 }
 
-std::int64_t TSettingsStore::FindEntry(std::uint32_t section, std::uint32_t hash, const char *key, qsizetype size,
+std::int64_t TSettingsStore::FindEntry(std::uint32_t section, std::uint64_t word, const char *key, qsizetype size,
                                       const char *keyBase) const
 {
     IndexSection(section);
-    return m_entryIndex.Lookup(hash, [&](std::uint32_t e) {
-        return m_entries[e].section == section && SameKey(m_entries[e].key, key, size, keyBase);
+    return m_entryIndex.Find(word, section, [&](std::uint32_t k) {
+        return (word & 0x8080u) != 0x8080u || SameKey(m_entries[m_kept[k].first].key, key, size, keyBase);
     });
+}
+
+std::uint64_t TSettingsStore::SlotWord(const TKey &key)
+{
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    if (key.text.size - 1u < 8u && (key.word & highs) == 0)
+        return key.word | std::uint64_t(0x80) << (8 * (key.text.size - 1));
+    return std::uint64_t(key.hash) << 16 | 0x8080u;
+}
+
+void TSettingsStore::Keep(std::uint32_t i, std::uint32_t section, TSection &s, TText key, std::uint64_t word) const
+{
+    const auto k = std::uint32_t(m_kept.size());
+    m_entries[i].key = key;
+    m_entryIndex.Insert(word, section, k);
+    m_kept.push_back({i, i});
+    (s.lastKept == UINT32_MAX ? s.firstKept : m_kept[s.lastKept].next) = k;
+    s.lastKept = k;
 }
 
 void TSettingsStore::IndexRun(const TRun &run, std::uint32_t section) const
 {
+    constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
     const char *const text = m_text.constData();
     // Below eight bytes of text no name takes the short way (nor would its load fit).
     const std::uint64_t tiny = m_text.size() < 8;
     static constexpr char Zeros[8] = {};
     const char *const loads = tiny ? Zeros : text;
-    TEntry *const entries = m_entries.data();
-    std::uint32_t i = run.first;
-    for (TEntry *e = entries + run.first, *const last = entries + run.end; e != last; ++e, ++i) {
-        // The common name, of one to eight ASCII bytes without a blank at either end and eight
-        // bytes into the text, is told by one test (a compare and a branch cost much in the
-        // instrumented build): its key is its bytes, loaded at once.
-        const std::uint64_t n = e->name.size, nameEnd = std::uint64_t(e->name.begin) + n;
+    const TEntry *const entries = m_entries.get();
+    TSection &s = m_sections[section];
+    for (std::uint32_t i = run.first; i != run.end; ++i) {
+        // The common name, of one to eight ASCII bytes eight bytes into the text, is told by
+        // one test (a compare and a branch cost much in the instrumented build): its bytes are
+        // loaded at once, and its blanks at either end are found in the word.
+        const TText name = entries[i].name;
+        const std::uint64_t n = name.size, nameEnd = std::uint64_t(name.begin) + n;
         const std::uint64_t shortOfEight = (nameEnd - 8) >> 63 | tiny;
         std::uint64_t raw;
         std::memcpy(&raw, loads + ((nameEnd - 8) & (shortOfEight - 1)), 8);
         const std::uint64_t word = raw >> ((64 - 8 * n) & 63);
-        const std::uint64_t uncommon = ((n - 1) >> 3) | shortOfEight | (word & 0x8080808080808080u)
-            | AsciiSpaceBit(char(word)) | AsciiSpaceBit(char(raw >> 56));
-        TKey key;
-        const bool common = uncommon == 0;
-        if (common) [[likely]] {
-            const std::uint64_t lower = LowerWord(word);
-            std::uint64_t h = (n * 0x9E3779B97F4A7C15u ^ lower) * 0x94D049BB133111EBu;
-            h ^= h >> 31;
-            key = {e->name, std::uint32_t(h ^ (h >> 32)), lower};
+        // The high bit of each byte that is a blank (exact for ASCII, and zeros above the name
+        // are none); of each other byte of the name.
+        const std::uint64_t blanks = (ZeroBytes(word ^ (ones * ' '))
+                                      | ((word + ones * (0x80 - '\t')) & ~(word + ones * (0x7F - '\r'))))
+            & highs;
+        const std::uint64_t others = ~blanks & highs & (~std::uint64_t(0) >> ((64 - 8 * n) & 63));
+        const std::uint64_t uncommon = ((n - 1) >> 3) | shortOfEight | (word & highs) | (((others | (0 - others)) >> 63) ^ 1);
+        const auto lead = std::uint64_t(std::countr_zero(others | std::uint64_t(1) << 63)) / 8;
+        const auto size = (63 - std::uint64_t(std::countl_zero(others | 1))) / 8 + 1 - lead;
+        TText key{name.begin + std::uint32_t(lead), std::uint32_t(size)};
+        std::uint64_t slotWord =
+            LowerWord((word >> ((8 * lead) & 63)) & (~std::uint64_t(0) >> ((64 - 8 * size) & 63))) | std::uint64_t(0x80) << ((8 * size - 8) & 63);
+        std::int64_t found;
+        if (uncommon == 0) [[likely]] {
+            found = m_entryIndex.Find(slotWord, section, [](std::uint32_t) { return true; });
         } else {
-            key = KeyIn(e->name, text, 0); // a parsed name lies in the text
+            const TKey k = KeyIn(name, text, 0); // a parsed name lies in the text
+            key = k.text;
+            slotWord = SlotWord(k);
+            const char *const bytes = Bytes(key.begin), *const base = Base(key.begin);
+            found = m_entryIndex.Find(slotWord, section, [&](std::uint32_t f) {
+                return (slotWord & 0x8080u) != 0x8080u || SameKey(entries[m_kept[f].first].key, bytes, key.size, base);
+            });
         }
-        e->key = key.text;
-        const std::uint32_t hash = EntryHash(key.hash, section);
-        e->keyWord = key.word;
-        // Section, size and first word in one test: they decide for a key of up to eight bytes,
-        // and turn away most others.
-        const auto differ = [&](std::uint32_t f) {
-            const TEntry &other = entries[f];
-            return (std::uint64_t(other.section ^ section) << 32 | (other.key.size ^ key.text.size)) | (other.keyWord ^ key.word);
-        };
-        const std::int64_t found = common ? m_entryIndex.Find(hash, [&](std::uint32_t f) { return differ(f) == 0; })
-                                          : m_entryIndex.Find(hash, [&](std::uint32_t f) {
-                                                return differ(f) == 0
-                                                    && (key.text.size <= 8
-                                                        || SameKey(entries[f].key, Bytes(key.text.begin), key.text.size,
-                                                                   Base(key.text.begin)));
-                                            });
         if (found < 0) {
-            m_entryIndex.Insert(hash, i);
-            m_kept.push_back(i);
+            Keep(i, section, s, key, slotWord);
             continue;
         }
         // A name given twice keeps its first place and spelling, and the value read last.
-        TEntry &first = entries[found];
-        first.kind = e->kind;
-        first.number = e->number;
-        first.textSize = e->textSize;
-        e->kind = TKind::Merged;
+        m_kept[std::size_t(found)].last = i;
     }
 }
 
@@ -605,10 +705,86 @@ std::pair<TSettingsStore::TKind, std::int64_t> TSettingsStore::Typed(const TEntr
     return Typed(e.kind, e.number, std::string_view(Bytes(e.number), e.textSize));
 }
 
+TSettingsStore::TEntry *TSettingsStore::ReserveEntries(std::size_t room, std::uint32_t keep)
+{
+    if (m_entryRoom < room) {
+        auto more = std::make_unique_for_overwrite<TEntry[]>(room);
+        std::copy_n(m_entries.get(), keep, more.get());
+        m_entries = std::move(more);
+        m_entryRoom = room;
+    }
+    return m_entries.get();
+}
+
+const char *TSettingsStore::ParseLine(const char *line, std::uint32_t &current, std::uint32_t &count)
+{
+    const char *const all = m_text.constData();
+    const char *const end = all + m_text.size();
+    const char *p = line;
+    if (*p == '[') {
+        p = LineEnd(p, end);
+        std::string_view name(line + 1, std::size_t(p - line - 1));
+        name = name.substr(0, name.find(';'));
+        if (const std::size_t close = name.rfind(']'); close != std::string_view::npos)
+            name = name.substr(0, close);
+        current = SectionFor({std::uint32_t(name.data() - all), std::uint32_t(name.size())});
+        TSection &section = m_sections[current];
+        const auto run = std::uint32_t(m_runs.size());
+        if (run != 0) // the run before ends here
+            m_runs.back().end = count;
+        m_runs.push_back({count, count});
+        (section.lastRun == UINT32_MAX ? section.firstRun : m_runs[section.lastRun].next) = run;
+        section.lastRun = run;
+    } else {
+        // One pass finds the "=" and the line's end in the common line (no quotes, no ";").
+        const TLineMarks marks = ScanLine(line, end);
+        if (marks.next) [[likely]] {
+            // Such a line does not begin with ";", which would have been its stop.
+            if (marks.equals && current != UINT32_MAX) {
+                const TText name{std::uint32_t(line - all), std::uint32_t(marks.equals - line)};
+                const auto valueSize = std::uint32_t(marks.stop - marks.equals - 1);
+                m_entries[count++] = TEntry{name, {}, current, marks.equals + 1 - all, valueSize, TKind::Unread};
+            }
+            return marks.next;
+        }
+        const char *eq = marks.equals, *stop = nullptr;
+        p = marks.stop;
+        if (p != end && (*p == '"' || *p == ';')) {
+            // A quote or a ";": from the line's start again, mark by mark, for the first "="
+            // and the first ";" outside quotes.
+            eq = nullptr;
+            bool quoted = false;
+            for (p = line;; ++p) {
+                p = NextMark(p, end, !eq);
+                if (p == end || *p == '\r' || *p == '\n')
+                    break;
+                if (*p == '"') {
+                    quoted = !quoted;
+                } else if (!quoted && *p == ';') {
+                    stop = p;
+                    p = LineEnd(p, end);
+                    break;
+                } else if (!quoted && *p == '=' && !eq) {
+                    eq = p;
+                }
+            }
+        }
+        // Empty lines and comments hold nothing; entries before the first section belong
+        // to none and are not kept.
+        if (eq && *line != ';' && current != UINT32_MAX) {
+            const TText name{std::uint32_t(line - all), std::uint32_t(eq - line)};
+            const auto valueSize = std::uint32_t((stop ? stop : p) - eq - 1);
+            m_entries[count++] = TEntry{name, {}, current, eq + 1 - all, valueSize, TKind::Unread};
+        }
+    }
+    if (p != end)
+        p += (*p == '\r' && p + 1 != end && p[1] == '\n') ? 2 : 1;
+    return p;
+}
+
 void TSettingsStore::Parse(const QByteArray &text)
 {
     m_sections.clear();
-    m_entries.clear();
     m_kept.clear();
     m_runs.clear();
     m_added.clear();
@@ -616,136 +792,125 @@ void TSettingsStore::Parse(const QByteArray &text)
     // Places in the text and in m_added are 32-bit numbers.
     m_text = text.size() < qsizetype(INT32_MAX) ? text : QByteArray();
     const char *const all = m_text.constData();
-    const char *p = all;
-    const char *const end = all + m_text.size();
-    // Room for as many entries as the text has "=" and sections as it has "[": a guess from
-    // its size would be too little for short lines and far too much for a text of few entries.
-    const auto [equals, brackets] = CountEntryMarks(p, end);
-    m_entries.reserve(equals);
-    m_sectionIndex.Reset(brackets);
-    m_entryIndex.Reset(16);
+    const std::size_t size = std::size_t(m_text.size());
+    // Room for the entries, kept from one text to the next, grows as they come: first as a
+    // guess from the text's size, then before each window as its lines could need (one place
+    // each, and one more, as the common line below puts its entry down before it knows whether
+    // it holds one). The indexes start from such a guess too, the entries' up to 64 KB.
+    ReserveEntries(size / 16 + 65, 0);
+    m_sectionIndex.Reset(std::min<std::size_t>(size / 256, 4096));
+    m_entryIndex.Reset(std::min<std::size_t>(size / 16, 2048));
     // A UTF-8 mark before the first line is no part of it.
-    if (m_text.startsWith("\xEF\xBB\xBF"))
-        p += 3;
-    std::uint32_t current = UINT32_MAX;
-    while (p != end) {
-        const char *const line = p;
-        if (*p == '[') {
-            p = LineEnd(p, end);
-            std::string_view name(line + 1, std::size_t(p - line - 1));
-            name = name.substr(0, name.find(';'));
-            if (const std::size_t close = name.rfind(']'); close != std::string_view::npos)
-                name = name.substr(0, close);
-            current = SectionFor({std::uint32_t(name.data() - all), std::uint32_t(name.size())});
-            TSection &section = m_sections[current];
-            const auto run = std::uint32_t(m_runs.size());
-            if (run != 0) // the run before ends here
-                m_runs.back().end = std::uint32_t(m_entries.size());
-            m_runs.push_back({std::uint32_t(m_entries.size()), std::uint32_t(m_entries.size())});
-            (section.lastRun == UINT32_MAX ? section.firstRun : m_runs[section.lastRun].next) = run;
-            section.lastRun = run;
-        } else {
-            // One pass finds the "=" and the line's end in the common line (no quotes, no ";").
-            const TLineMarks marks = ScanLine(line, end);
-            if (marks.next) [[likely]] {
-                // Such a line does not begin with ";", which would have been its stop.
-                if (marks.equals && current != UINT32_MAX) {
-                    const TText name{std::uint32_t(line - all), std::uint32_t(marks.equals - line)};
-                    const auto valueSize = std::uint32_t(marks.stop - marks.equals - 1);
-                    m_entries.push_back(TEntry{name, {}, current, marks.equals + 1 - all, valueSize, TKind::Unread});
+    std::size_t pos = m_text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    std::uint32_t current = UINT32_MAX, count = 0;
+    TEntry *entries = m_entries.get();
+    while (pos < size) {
+        if (m_entryRoom - count < 66) [[unlikely]]
+            entries = ReserveEntries(m_entryRoom * 2, count);
+        // The lines of 64 bytes at a time, told from their marks: each costs a few steps and
+        // no test per byte. A section line, and a line that runs past the window of its first
+        // byte, goes through ParseLine.
+        const TWindow w = WindowAt(all + pos, size - pos);
+        const std::uint64_t inSection = current != UINT32_MAX;
+        std::uint64_t o = 0; // where the next line begins in the window
+        bool rare = false;
+        // With quotes or ";" in the window or without (most files have none): the same steps,
+        // those for them left out.
+        const auto lines = [&](auto marked) {
+            constexpr bool Marked = decltype(marked)::value;
+            const std::uint64_t openQuotes = Marked ? PrefixXor(w.quotes) : 0; // bit i: after an odd number of quotes
+            for (;;) {
+                // From 64 on (after a line that ends the window) no end is left. Every other
+                // place below lies in the window: "& 63" only tells the compiler so, that it
+                // needs no range test for a shift.
+                const std::uint64_t ends = (w.ends >> (o & 63)) & ((o >> 6) - 1);
+                if (ends == 0)
+                    break;
+                if (((w.brackets >> (o & 63)) & 1) != 0) {
+                    rare = true;
+                    break;
                 }
-                p = marks.next;
-                continue;
-            }
-            const char *eq = marks.equals, *stop = nullptr;
-            p = marks.stop;
-            if (p != end && (*p == '"' || *p == ';')) {
-                // A quote or a ";": from the line's start again, mark by mark, for the first "="
-                // and the first ";" outside quotes.
-                eq = nullptr;
-                bool quoted = false;
-                for (p = line;; ++p) {
-                    p = NextMark(p, end, !eq);
-                    if (p == end || *p == '\r' || *p == '\n')
-                        break;
-                    if (*p == '"') {
-                        quoted = !quoted;
-                    } else if (!quoted && *p == ';') {
-                        stop = p;
-                        p = LineEnd(p, end);
-                        break;
-                    } else if (!quoted && *p == '=' && !eq) {
-                        eq = p;
-                    }
+                const auto end = std::uint64_t(std::countr_zero(ends | std::uint64_t(1) << 63));
+                // Quotes from the line's start on: a ";" or "=" between two of them is text
+                // (the window's quotes before the line, if odd, turn its marks over). The
+                // line's entry ends at its first other ";", or its end.
+                std::uint64_t quoted = 0, stop = end;
+                if constexpr (Marked) {
+                    quoted = (openQuotes >> (o & 63)) ^ (0 - (((openQuotes << 1) >> (o & 63)) & 1));
+                    const std::uint64_t semicolons = (w.semicolons >> (o & 63)) & ~quoted & ((std::uint64_t(1) << end) - 1);
+                    stop = std::uint64_t(std::countr_zero(semicolons | std::uint64_t(1) << end));
                 }
+                // Its first other "=" before that, if any: the entry is put down either way,
+                // and counted only when there is one in a section (a comment has none before
+                // its ";").
+                const std::uint64_t before = (w.equals >> (o & 63)) & ~quoted & ((std::uint64_t(1) << stop) - 1);
+                const auto eq = std::uint64_t(std::countr_zero(before | std::uint64_t(1) << 63));
+                entries[count] = TEntry{{std::uint32_t(pos + o), std::uint32_t(eq)}, {}, current, std::int64_t(pos + o + eq + 1),
+                                        std::uint32_t(stop - eq - 1), TKind::Unread};
+                count += std::uint32_t(inSection & ((before | (0 - before)) >> 63));
+                o = (o + end) & 63;
+                o += 1 + ((w.crlf >> o) & 1);
             }
-            // Empty lines and comments hold nothing; entries before the first section belong
-            // to none and are not kept.
-            if (eq && *line != ';' && current != UINT32_MAX) {
-                const TText name{std::uint32_t(line - all), std::uint32_t(eq - line)};
-                const auto valueSize = std::uint32_t((stop ? stop : p) - eq - 1);
-                m_entries.push_back(TEntry{name, {}, current, eq + 1 - all, valueSize, TKind::Unread});
-            }
-        }
-        if (p != end)
-            p += (*p == '\r' && p + 1 != end && p[1] == '\n') ? 2 : 1;
+        };
+        if ((w.quotes | w.semicolons) != 0)
+            lines(std::true_type());
+        else
+            lines(std::false_type());
+        if (rare || o == 0)
+            pos = std::size_t(ParseLine(all + pos + o, current, count) - all);
+        else
+            pos += o;
     }
     if (!m_runs.empty())
-        m_runs.back().end = std::uint32_t(m_entries.size());
+        m_runs.back().end = count;
+    m_entryCount = count;
 }
 
 QByteArray TSettingsStore::Serialize() const
 {
     IndexAll();
-    // The entries written, grouped by section, each group in entry order: a counting sort by
-    // section. The same pass bounds the text's size (a number takes at most 20 characters), so
-    // that it is put down in one buffer of about its size, whatever the lines merged away.
-    // Only the kept entries are gone through, which within a section come in entry order.
-    std::vector<std::uint32_t> start(m_sections.size() + 1, 0);
-    std::size_t size = sizeof WarningLine - 1;
-    for (const TSection &section : m_sections)
-        size += section.name.size + 6;
-    for (const std::uint32_t i : m_kept) {
-        const TEntry &e = m_entries[i];
-        ++start[e.section + 1];
-        size += e.name.size + 3 + std::max<std::size_t>(e.textSize, 20);
-    }
-    for (std::size_t s = 1; s < start.size(); ++s)
-        start[s] += start[s - 1];
-    std::vector<std::uint32_t> order(start.back());
-    {
-        std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
-        for (const std::uint32_t i : m_kept)
-            order[next[m_entries[i].section]++] = i;
-    }
-    QByteArray out(qsizetype(size), Qt::Uninitialized);
-    char *o = out.data();
-    const auto put = [&o](const char *bytes, std::size_t n) {
-        std::memcpy(o, bytes, n);
-        o += n;
+    // Each section with its kept entries, in the order they were kept (in a section, that of
+    // their lines), put down in the kept room: each line is first given room for its longest
+    // form (a number takes at most 20 characters), then the text is copied out at its size.
+    std::vector<char> &room = m_written;
+    std::size_t at = 0;
+    const auto make = [&room, &at](std::size_t n) {
+        if (room.size() - at < n) [[unlikely]]
+            room.resize(std::max(room.size() * 2, at + n));
+        return room.data() + at;
     };
-    put(WarningLine, sizeof WarningLine - 1);
-    for (std::size_t s = 0; s < m_sections.size(); ++s) {
-        put("\r\n[", 3);
-        put(Bytes(m_sections[s].name.begin), m_sections[s].name.size);
-        put("]\r\n", 3);
-        for (std::uint32_t i = start[s]; i < start[s + 1]; ++i) {
-            const TEntry &e = m_entries[order[i]];
-            put(Bytes(e.name.begin), e.name.size);
+    const auto put = [](char *o, const char *bytes, std::size_t n) {
+        std::memcpy(o, bytes, n);
+        return o + n;
+    };
+    char *o = put(make(sizeof WarningLine - 1), WarningLine, sizeof WarningLine - 1);
+    at = std::size_t(o - room.data());
+    const char *const text = m_text.constData();
+    for (const TSection &section : m_sections) {
+        o = make(section.name.size + 6);
+        o = put(o, "\r\n[", 3);
+        o = put(o, Bytes(section.name.begin), section.name.size);
+        o = put(o, "]\r\n", 3);
+        at = std::size_t(o - room.data());
+        for (std::uint32_t k = section.firstKept; k != UINT32_MAX;) {
+            const TKept kept = m_kept[k];
+            const TEntry &first = m_entries[kept.first], &last = m_entries[kept.last];
+            const auto [kind, value] = Typed(last);
+            o = make(first.name.size + 3 + std::max<std::size_t>(last.textSize, 20));
+            o = put(o, Bytes(first.name.begin), first.name.size);
             *o++ = '=';
-            const auto [kind, value] = Typed(e);
             switch (kind) {
             case TKind::Integer: o = std::to_chars(o, o + 20, value).ptr; break;
             case TKind::Bool: *o++ = value ? '1' : '0'; break;
-            case TKind::Text: put(Bytes(e.number), e.textSize); break;
-            case TKind::Unread:
-            case TKind::Merged: break;
+            case TKind::Text: o = put(o, text + last.number, last.textSize); break; // only read lines hold text
+            case TKind::Unread: break;
             }
-            put("\r\n", 2);
+            o = put(o, "\r\n", 2);
+            at = std::size_t(o - room.data());
+            k = kept.next;
         }
     }
-    out.truncate(o - out.constData());
-    return out;
+    return QByteArray(room.data(), qsizetype(at));
 }
 
 const TSettingsStore::TEntry *TSettingsStore::Find(const QString &section, const QString &name) const
@@ -760,9 +925,11 @@ const TSettingsStore::TEntry *TSettingsStore::Find(const QString &section, const
     if (s < 0)
         return nullptr;
     const QByteArray key = LookupKey(name);
-    const std::uint32_t hash = EntryHash(HashKey(key.constData(), key.size(), key.constData()), std::uint32_t(s));
-    const std::int64_t e = FindEntry(std::uint32_t(s), hash, key.constData(), key.size(), key.constData());
-    return e < 0 ? nullptr : &m_entries[std::size_t(e)];
+    TKey k{{0, std::uint32_t(key.size())}};
+    std::uint64_t any;
+    k.hash = HashKey(key.constData(), key.size(), key.constData(), any, k.word);
+    const std::int64_t e = FindEntry(std::uint32_t(s), SlotWord(k), key.constData(), key.size(), key.constData());
+    return e < 0 ? nullptr : &m_entries[m_kept[std::size_t(e)].last];
 }
 
 std::optional<std::int64_t> TSettingsStore::ReadInteger(const QString &section, const QString &name) const
@@ -795,19 +962,19 @@ void TSettingsStore::WriteInteger(const QString &section, const QString &name, s
     const TText nameText = AddBytes(name.toLocal8Bit());
     const TKey key = KeyOf(nameText);
     const QByteArray keyBytes(Bytes(key.text.begin), key.text.size); // m_added may move below
-    const std::uint32_t hash = EntryHash(key.hash, index);
-    if (const std::int64_t found = FindEntry(index, hash, keyBytes.constData(), keyBytes.size(), keyBytes.constData());
+    const std::uint64_t word = SlotWord(key);
+    if (const std::int64_t found = FindEntry(index, word, keyBytes.constData(), keyBytes.size(), keyBytes.constData());
         found >= 0) {
-        TEntry &e = m_entries[std::size_t(found)];
+        TEntry &e = m_entries[m_kept[std::size_t(found)].last];
         e.kind = TKind::Integer;
         e.number = value;
         return;
     }
-    // Not found: Find only marks the empty slot that Insert fills.
-    (void)m_entryIndex.Find(hash, [](std::uint32_t) { return false; });
-    m_entryIndex.Insert(hash, std::uint32_t(m_entries.size()));
-    m_kept.push_back(std::uint32_t(m_entries.size()));
-    m_entries.push_back(TEntry{nameText, key.text, index, value, 0, TKind::Integer, key.word});
+    // Not found: Find has marked the empty slot that Keep fills.
+    if (m_entryCount == m_entryRoom)
+        ReserveEntries(m_entryRoom * 2 + 16, m_entryCount);
+    m_entries[m_entryCount] = TEntry{nameText, key.text, index, value, 0, TKind::Integer};
+    Keep(m_entryCount++, index, m_sections[index], key.text, word);
 }
 
 bool TSettingsStore::LoadFile(const QString &path)

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -41,18 +42,24 @@ public:
 private:
     // A run of bytes: in the parsed text, or (from m_text.size() on) in m_added.
     struct TText {
-        std::uint32_t begin = 0;
-        std::uint32_t size = 0;
+        std::uint32_t begin;
+        std::uint32_t size;
     };
     // Unread: a value not typed yet, its bytes at number, textSize long.
-    enum class TKind : std::uint8_t { Unread, Integer, Bool, Text, Merged };
+    enum class TKind : std::uint8_t { Unread, Integer, Bool, Text };
+    // Without defaults, so that room for entries is not filled before they are put there.
     struct TEntry {
-        TText name, key; // key: filled when the entry's section is indexed
-        std::uint32_t section = 0;
-        std::int64_t number = 0; // the integer, or 0/1; for text the value's begin
-        std::uint32_t textSize = 0;
-        TKind kind = TKind::Text; // Merged: a later line of a name read before
-        std::uint64_t keyWord = 0; // the key's first eight bytes without letter case, as the key
+        TText name, key; // key: filled when the entry is kept by the index
+        std::uint32_t section;
+        std::int64_t number; // the integer, or 0/1; for text the value's begin
+        std::uint32_t textSize;
+        TKind kind;
+    };
+    // An entry the index holds: its first line (place and spelling), the line whose value
+    // counts (the last one read, or the first again), and the next of its section; UINT32_MAX:
+    // none.
+    struct TKept {
+        std::uint32_t first = 0, last = 0, next = UINT32_MAX;
     };
     // Parsed entries that follow one section line, [first, end) of m_entries.
     struct TRun {
@@ -61,8 +68,9 @@ private:
     struct TSection {
         TText name, key;
         std::uint32_t hash = 0;
-        // Runs whose entries are not in the index yet; UINT32_MAX: none.
+        // Runs whose entries are not in the index yet, and its kept entries; UINT32_MAX: none.
         std::uint32_t firstRun = UINT32_MAX, lastRun = UINT32_MAX;
+        std::uint32_t firstKept = UINT32_MAX, lastKept = UINT32_MAX;
     };
     // Open addressing over item numbers: each slot holds a hash and the number + 1 (0: empty).
     class TIndex {
@@ -79,6 +87,27 @@ private:
         std::vector<std::uint64_t> m_slots = std::vector<std::uint64_t>(16, 0);
         std::size_t m_used = 0, m_free = 0;
     };
+    // The kept entries by section and key word (see SlotWord): open addressing over slots of
+    // both and the entry's number in m_kept. A slot of word 0 is empty. The room of both tables
+    // is kept from one text to the next.
+    class TKeyIndex {
+    public:
+        void Reset(std::size_t expected);
+        // The number of the kept entry of that word and section that same(number) matches, or
+        // -1 after remembering the empty slot that Insert fills.
+        template <class Same> std::int64_t Find(std::uint64_t word, std::uint32_t section, Same &&same);
+        void Insert(std::uint64_t word, std::uint32_t section, std::uint32_t number);
+
+    private:
+        struct TSlot {
+            std::uint64_t word;
+            std::uint32_t section, number;
+        };
+        static std::size_t Start(std::uint64_t word, std::uint32_t section);
+        void Grow();
+        std::vector<TSlot> m_slots = std::vector<TSlot>(16), m_spare;
+        std::size_t m_mask = 15, m_used = 0, m_free = 0;
+    };
 
     const char *Bytes(qsizetype begin) const;
     // Where the buffer that holds those bytes begins (m_text's or m_added's).
@@ -93,6 +122,11 @@ private:
         std::uint64_t word = 0; // its first eight bytes (or all, padded with zeros) without letter case
     };
     TKey KeyOf(TText name) const;
+    // The word a key is found by in the entry index: for a key of one to eight ASCII bytes,
+    // its bytes without letter case and the high bit of its last byte, which tell it exactly;
+    // for any other, its hash and the high bits of its first two bytes, which no such key has,
+    // so that only keys of one hash are compared byte by byte. Never 0.
+    static std::uint64_t SlotWord(const TKey &key);
     // The same for a name in the buffer at base, whose place baseBegin is the buffer's start.
     TKey KeyIn(TText name, const char *base, std::uint32_t baseBegin) const;
     // The key of a name that is not plain ASCII; its bytes at p, trimmed of ASCII blanks to
@@ -101,10 +135,16 @@ private:
     static QByteArray LookupKey(const QString &name);
 
     const TEntry *Find(const QString &section, const QString &name) const;
-    // The entry of that section and key, or -1.
-    std::int64_t FindEntry(std::uint32_t section, std::uint32_t hash, const char *key, qsizetype size,
+    // The kept entry (its number in m_kept) of that section and key, or -1.
+    std::int64_t FindEntry(std::uint32_t section, std::uint64_t word, const char *key, qsizetype size,
                            const char *keyBase) const;
+    // Keeps entry i of the section as the first of its key.
+    void Keep(std::uint32_t i, std::uint32_t section, TSection &s, TText key, std::uint64_t word) const;
     std::uint32_t SectionFor(TText name);
+    // Room for at least that many entries, the first keep of them kept; where they begin.
+    TEntry *ReserveEntries(std::size_t room, std::uint32_t keep);
+    // One line from line on, of any kind, its entry put at m_entries[count]; where the next begins.
+    const char *ParseLine(const char *line, std::uint32_t &current, std::uint32_t &count);
     // Puts the section's parsed entries into the index, merging the lines that name one entry
     // again. A reading needs only its own section, so the others wait until asked for or written.
     void IndexSection(std::uint32_t section) const;
@@ -119,12 +159,17 @@ private:
     // The rest is completed as sections are indexed, also by a reading.
     mutable QByteArray m_added; // names written by the program, keys of names that are not plain ASCII
     mutable std::vector<TSection> m_sections;
-    mutable std::vector<TEntry> m_entries; // in the order they were first read or written
+    // In the order they were first read or written, the first m_entryCount of them; the rest
+    // is room kept for the next text.
+    std::unique_ptr<TEntry[]> m_entries;
+    std::size_t m_entryRoom = 0;
+    std::uint32_t m_entryCount = 0;
     // The entries in the index (none merged away), in the order they were put there.
-    mutable std::vector<std::uint32_t> m_kept;
+    mutable std::vector<TKept> m_kept;
     std::vector<TRun> m_runs;
     TIndex m_sectionIndex;
-    mutable TIndex m_entryIndex;
+    mutable TKeyIndex m_entryIndex;
+    mutable std::vector<char> m_written; // room for Serialize, kept
     bool m_modified = false;
     bool m_keepFile = false; // the file LoadFile found could not be read: SaveFile leaves it
 };
