@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -33,7 +34,6 @@ namespace {
 constexpr char WarningLine[] = ";Automatically generated file. DO NOT MODIFY!!!\r\n";
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
 // The blanks that trimming a name takes off, as far as they are ASCII.
 bool IsAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 // The same as a bit without a branch: the byte's bit in a mask of the blanks below 64, and none
@@ -43,32 +43,6 @@ bool IsAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
     constexpr std::uint64_t blanks = std::uint64_t(1) << ' ' | std::uint64_t(0x1F) << '\t';
     const auto u = static_cast<unsigned char>(c);
     return (blanks >> (u & 63)) & ((std::uint64_t(u >> 6) - 1) >> 63);
-}
-
-bool EqualsNoCase(std::string_view text, std::string_view lower)
-{
-    if (text.size() != lower.size())
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (LowerAscii(text[i]) != lower[i])
-            return false;
-    return true;
-}
-
-// Plain decimal as the program writes it: an optional minus, no leading zeros, within 64 bits.
-std::optional<std::int64_t> PlainInteger(std::string_view text)
-{
-    const std::string_view digits = text.starts_with('-') ? text.substr(1) : text;
-    if (digits.empty() || (digits.size() > 1 && digits[0] == '0') || (text.size() != digits.size() && digits == "0"))
-        return std::nullopt;
-    for (const char c : digits)
-        if (!IsDigit(c))
-            return std::nullopt;
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
 }
 
 // "0x" or "$" and upper-case hex digits without leading zeros, read as the 64-bit pattern.
@@ -123,6 +97,15 @@ std::optional<std::int64_t> Fraction(std::string_view text)
     const std::uint64_t low7 = w & ~highs;
     const std::uint64_t fromA = low7 + ones * (0x80 - 'A'), pastZ = low7 + ones * (0x80 - 'Z' - 1);
     return w | ((fromA & ~pastZ & ~w & highs) >> 2);
+}
+
+// The eight bytes at p as a word, the first in its lowest byte, on any machine.
+[[gnu::always_inline]] inline std::uint64_t LittleWord(const unsigned char *p)
+{
+    std::uint64_t w = 0;
+    for (int i = 0; i < 8; ++i)
+        w |= std::uint64_t(p[i]) << (8 * i);
+    return w;
 }
 
 // The n bytes (at most eight) at p as a word, the first in its lowest byte, zeros above the
@@ -258,6 +241,23 @@ TLineMarks ScanLine(const char *p, const char *end)
             equals = p;
     }
     return {equals, end};
+}
+
+// The last c in [begin, end), or null; sixteen bytes at a time where SSE2 is there.
+const char *LastOf(const char *begin, const char *end, char c)
+{
+#ifdef __SSE2__
+    const __m128i cs = _mm_set1_epi8(c);
+    for (; end - begin >= 16; end -= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(end - 16));
+        if (const auto bits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cs))); bits != 0)
+            return end - 16 + (31 - std::countl_zero(bits));
+    }
+#endif
+    for (; end != begin; --end)
+        if (end[-1] == c)
+            return end - 1;
+    return nullptr;
 }
 
 // The first CR or LF from p on, or end.
@@ -547,14 +547,27 @@ TSettingsStore::TKey TSettingsStore::KeyOf(TText name) const
 
 TSettingsStore::TKey TSettingsStore::KeyOfText(TText name, const char *p, std::uint32_t begin, std::uint32_t end) const
 {
-    // Trimming and letter case go by the decoded text.
+    // Trimming and letter case go by the decoded text. The key is put down in m_added through
+    // kept buffers, as an allocation costs much in the instrumented build; p may lie in m_added.
     QStringDecoder decoder(QStringConverter::System, QStringConverter::Flag::Stateless);
-    QString decoded = decoder.decode(QByteArrayView(p, name.size));
-    TText key;
-    if (!decoder.hasError())
-        key = AddBytes(std::move(decoded).trimmed().toCaseFolded().toUtf8());
-    else // valid UTF-8, as every key above is, never holds the byte FF: these keys stay apart
-        key = AddBytes(QByteArray(1, '\xFF') + QByteArray(p + begin, end - begin));
+    m_decoded.resize(decoder.requiredSpace(name.size));
+    m_decoded.truncate(decoder.appendToBuffer(m_decoded.data(), QByteArrayView(p, name.size)) - m_decoded.constData());
+    const auto at = std::uint32_t(m_added.size());
+    if (!decoder.hasError()) {
+        m_decoded = std::move(m_decoded).trimmed().toCaseFolded();
+        QStringEncoder encoder(QStringConverter::Utf8);
+        m_added.resize(at + encoder.requiredSpace(m_decoded.size()));
+        m_added.truncate(encoder.appendToBuffer(m_added.data() + at, m_decoded) - m_added.constData());
+    } else { // valid UTF-8, as every key above is, never holds the byte FF: these keys stay apart
+        const char *const added = m_added.constData();
+        const bool inAdded = !std::less<const char *>()(p, added) && std::less<const char *>()(p, added + at);
+        const std::ptrdiff_t offset = inAdded ? p - added : 0;
+        m_added.resize(at + 1 + (end - begin));
+        char *const out = m_added.data() + at;
+        out[0] = '\xFF';
+        std::memcpy(out + 1, (inAdded ? m_added.constData() + offset : p) + begin, end - begin);
+    }
+    const TText key{std::uint32_t(m_text.size()) + at, std::uint32_t(m_added.size()) - at};
     std::uint64_t any, first;
     const std::uint32_t hash = HashKey(Bytes(key.begin), key.size, Base(key.begin), any, first);
     return {key, hash, first};
@@ -564,14 +577,17 @@ QByteArray TSettingsStore::LookupKey(const QString &name) { return name.trimmed(
 
 std::uint32_t TSettingsStore::SectionFor(TText name)
 {
+    const qsizetype added = m_added.size();
     const TKey key = KeyOf(name);
     const std::uint32_t hash = EntryHash(key.hash, 0);
     const char *const bytes = Bytes(key.text.begin), *const base = Base(key.text.begin);
     const std::int64_t found = m_sectionIndex.Find(hash, [&](std::uint32_t s) {
         return SameKey(m_sections[s].key, bytes, key.text.size, base);
     });
-    if (found >= 0)
+    if (found >= 0) {
+        m_added.resize(added); // a key KeyOf put there is not needed again
         return std::uint32_t(found);
+    }
     const auto index = static_cast<std::uint32_t>(m_sections.size());
     m_sections.push_back(TSection{name, key.text, hash});
     m_sectionIndex.Insert(hash, index);
@@ -641,6 +657,7 @@ void TSettingsStore::IndexRun(const TRun &run, std::uint32_t section) const
         if (uncommon == 0) [[likely]] {
             found = m_entryIndex.Find(slotWord, section, [](std::uint32_t) { return true; });
         } else {
+            const qsizetype added = m_added.size();
             const TKey k = KeyIn(name, text, 0); // a parsed name lies in the text
             key = k.text;
             slotWord = SlotWord(k);
@@ -648,6 +665,8 @@ void TSettingsStore::IndexRun(const TRun &run, std::uint32_t section) const
             found = m_entryIndex.Find(slotWord, section, [&](std::uint32_t f) {
                 return (slotWord & 0x8080u) != 0x8080u || SameKey(entries[m_kept[f].first].key, bytes, key.size, base);
             });
+            if (found >= 0)
+                m_added.resize(added); // a key KeyIn put there is not needed again
         }
         if (found < 0) {
             Keep(i, section, s, key, slotWord);
@@ -685,16 +704,79 @@ std::pair<TSettingsStore::TKind, std::int64_t> TSettingsStore::Typed(TKind kind,
 {
     if (kind != TKind::Unread)
         return {kind, number};
-    if (EqualsNoCase(value, "true"))
-        return {TKind::Bool, 1};
-    if (EqualsNoCase(value, "false"))
-        return {TKind::Bool, 0};
-    if (auto n = PlainInteger(value))
-        return {TKind::Integer, *n};
-    if (auto h = HexInteger(value))
-        return {TKind::Integer, *h};
-    if (auto f = Fraction(value))
-        return {TKind::Integer, *f};
+    const std::size_t n = value.size();
+    if (n - 1 >= 24) { // longer, only a fraction could be a number
+        if (n == 0)
+            return {TKind::Text, number};
+        if (auto f = Fraction(value))
+            return {TKind::Integer, *f};
+        return {TKind::Text, number};
+    }
+    // The value of up to 24 bytes is told from the marks of its bytes, in few tests (each costs
+    // much in the instrumented build); a hex number or a fraction is read by its reader only
+    // when it has the shape of one.
+    struct TBytes {
+        unsigned char b[32];
+    } bytes{};
+    std::memcpy(&bytes, value.data(), n);
+    const std::uint64_t first = LowerWord(LittleWord(bytes.b));
+    constexpr std::uint64_t True = 't' | 'r' << 8 | 'u' << 16 | std::uint64_t('e') << 24;
+    constexpr std::uint64_t False = 'f' | 'a' << 8 | 'l' << 16 | std::uint64_t('s') << 24 | std::uint64_t('e') << 32;
+    // "true" or "false" in one test: each difference has its high bit set when not 0.
+    const std::uint64_t notTrue = (first ^ True) | (n ^ 4), notFalse = (first ^ False) | (n ^ 5);
+    if ((((notTrue | (0 - notTrue)) & (notFalse | (0 - notFalse))) >> 63) == 0)
+        return {TKind::Bool, std::int64_t(((notTrue | (0 - notTrue)) >> 63) ^ 1)};
+    std::uint32_t digits = 0, dots = 0, zeros = 0;
+#ifdef __SSE2__
+    __m128i v[2];
+    std::memcpy(&v, &bytes, 32);
+    for (int k = 0; k < 2; ++k) {
+        const auto mask = [k](__m128i m) { return std::uint32_t(unsigned(_mm_movemask_epi8(m))) << (16 * k); };
+        digits |= mask(_mm_and_si128(_mm_cmpgt_epi8(v[k], _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(v[k], _mm_set1_epi8('9' + 1))));
+        dots |= mask(_mm_cmpeq_epi8(v[k], _mm_set1_epi8('.')));
+        zeros |= mask(_mm_cmpeq_epi8(v[k], _mm_set1_epi8('0')));
+    }
+#else
+    for (unsigned i = 0; i < 24; ++i) {
+        digits |= std::uint32_t(IsDigit(char(bytes.b[i]))) << i;
+        dots |= std::uint32_t(bytes.b[i] == '.') << i;
+        zeros |= std::uint32_t(bytes.b[i] == '0') << i;
+    }
+#endif
+    const std::uint32_t all = (std::uint32_t(1) << n) - 1, minus = std::uint32_t(bytes.b[0] == '-');
+    if ((digits | minus) == all) {
+        // Plain decimal: no leading zeros but "0" itself, within 64 bits.
+        const std::size_t count = n - minus;
+        if (count - 1 >= 19 || (((zeros >> minus) & 1) != 0 && n != 1))
+            return {TKind::Text, number};
+        {
+            // The digits put right in 24 bytes after "0"s (the minus made one), eight read at once.
+            unsigned char places[24];
+            std::memset(places, '0', 24);
+            std::memcpy(places + (24 - n), value.data(), n);
+            const auto eight = [&places](int at) {
+                constexpr std::uint64_t ones = 0x0101010101010101u;
+                std::uint64_t w = LittleWord(places + at);
+                w += (ZeroBytes(w ^ (ones * '-')) >> 7) * ('0' - '-');
+                w = (w & 0x0F0F0F0F0F0F0F0Fu) * 2561 >> 8;
+                w = (w & 0x00FF00FF00FF00FFu) * 6553601 >> 16;
+                return (w & 0x0000FFFF0000FFFFu) * 42949672960001u >> 32;
+            };
+            const std::uint64_t magnitude = eight(0) * 10000000000000000u + eight(8) * 100000000u + eight(16);
+            if (magnitude > std::uint64_t(INT64_MAX) + minus)
+                return {TKind::Text, number};
+            return {TKind::Integer, std::int64_t(minus ? 0 - magnitude : magnitude)};
+        }
+    }
+    if (bytes.b[0] == '$' || (first & 0xFFFF) == ('0' | 'x' << 8)) {
+        if (auto h = HexInteger(value))
+            return {TKind::Integer, *h};
+        return {TKind::Text, number};
+    }
+    if (dots != 0 && (digits | dots | minus) == all) {
+        if (auto f = Fraction(value))
+            return {TKind::Integer, *f};
+    }
     return {TKind::Text, number};
 }
 
@@ -702,7 +784,8 @@ std::pair<TSettingsStore::TKind, std::int64_t> TSettingsStore::Typed(const TEntr
 {
     if (e.kind != TKind::Unread)
         return {e.kind, e.number};
-    return Typed(e.kind, e.number, std::string_view(Bytes(e.number), e.textSize));
+    // Only read lines are not typed yet, and their values lie in the text.
+    return Typed(e.kind, e.number, std::string_view(m_text.constData() + e.number, e.textSize));
 }
 
 TSettingsStore::TEntry *TSettingsStore::ReserveEntries(std::size_t room, std::uint32_t keep)
@@ -723,11 +806,12 @@ const char *TSettingsStore::ParseLine(const char *line, std::uint32_t &current, 
     const char *p = line;
     if (*p == '[') {
         p = LineEnd(p, end);
-        std::string_view name(line + 1, std::size_t(p - line - 1));
-        name = name.substr(0, name.find(';'));
-        if (const std::size_t close = name.rfind(']'); close != std::string_view::npos)
-            name = name.substr(0, close);
-        current = SectionFor({std::uint32_t(name.data() - all), std::uint32_t(name.size())});
+        // The name ends at the first ";" and then before the last "]".
+        const auto *nameEnd = static_cast<const char *>(std::memchr(line + 1, ';', std::size_t(p - line - 1)));
+        nameEnd = nameEnd ? nameEnd : p;
+        if (const char *close = LastOf(line + 1, nameEnd, ']'))
+            nameEnd = close;
+        current = SectionFor({std::uint32_t(line + 1 - all), std::uint32_t(nameEnd - line - 1)});
         TSection &section = m_sections[current];
         const auto run = std::uint32_t(m_runs.size());
         if (run != 0) // the run before ends here
@@ -787,7 +871,7 @@ void TSettingsStore::Parse(const QByteArray &text)
     m_sections.clear();
     m_kept.clear();
     m_runs.clear();
-    m_added.clear();
+    m_added.resize(0); // its room is kept
     m_modified = false;
     // Places in the text and in m_added are 32-bit numbers.
     m_text = text.size() < qsizetype(INT32_MAX) ? text : QByteArray();
@@ -895,7 +979,9 @@ QByteArray TSettingsStore::Serialize() const
         for (std::uint32_t k = section.firstKept; k != UINT32_MAX;) {
             const TKept kept = m_kept[k];
             const TEntry &first = m_entries[kept.first], &last = m_entries[kept.last];
-            const auto [kind, value] = Typed(last);
+            const auto [kind, value] =
+                last.kind != TKind::Unread ? std::pair{last.kind, last.number}
+                                           : Typed(last.kind, last.number, std::string_view(text + last.number, last.textSize));
             o = make(first.name.size + 3 + std::max<std::size_t>(last.textSize, 20));
             o = put(o, Bytes(first.name.begin), first.name.size);
             *o++ = '=';

@@ -158,6 +158,7 @@ private:
     QByteArray m_text;  // the parsed text, shared with the caller's
     // The rest is completed as sections are indexed, also by a reading.
     mutable QByteArray m_added; // names written by the program, keys of names that are not plain ASCII
+    mutable QString m_decoded;  // room for a name's decoded text
     mutable std::vector<TSection> m_sections;
     // In the order they were first read or written, the first m_entryCount of them; the rest
     // is room kept for the next text.
