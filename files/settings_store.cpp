@@ -294,7 +294,13 @@ TWindow WindowAt(const char *p, std::size_t left)
     unsigned char v[64];
 #endif
     if (left >= 64) {
+#ifdef __SSE2__
+        // Loaded in place, not copied: a copy goes through a call in the instrumented build.
+        for (int k = 0; k < 4; ++k)
+            v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
+#else
         std::memcpy(&v, p, 64);
+#endif
     } else {
         std::memset(&v, 0, 64);
         std::memcpy(&v, p, left);
@@ -700,7 +706,8 @@ void TSettingsStore::IndexAll() const
         s.firstRun = s.lastRun = UINT32_MAX;
 }
 
-std::pair<TSettingsStore::TKind, std::int64_t> TSettingsStore::Typed(TKind kind, std::int64_t number, std::string_view value)
+std::pair<TSettingsStore::TKind, std::int64_t> TSettingsStore::Typed(TKind kind, std::int64_t number, std::string_view value,
+                                                                     std::size_t before, std::size_t after)
 {
     if (kind != TKind::Unread)
         return {kind, number};
@@ -714,12 +721,24 @@ std::pair<TSettingsStore::TKind, std::int64_t> TSettingsStore::Typed(TKind kind,
     }
     // The value of up to 24 bytes is told from the marks of its bytes, in few tests (each costs
     // much in the instrumented build); a hex number or a fraction is read by its reader only
-    // when it has the shape of one.
+    // when it has the shape of one. Where the text holds 24 bytes before the value and 32 from
+    // its start, they are read in place, as a copy goes through a call in that build; the
+    // marks of bytes past the value are then left out.
+    const char *const p = value.data();
+    const bool inPlace = ((before - 24) | (after - 32)) >> 63 == 0;
     struct TBytes {
         unsigned char b[32];
-    } bytes{};
-    std::memcpy(&bytes, value.data(), n);
-    const std::uint64_t first = LowerWord(LittleWord(bytes.b));
+    } bytes;
+    if (inPlace) {
+        std::memcpy(&bytes, p, 32);
+    } else {
+        std::memset(&bytes, 0, 32);
+        std::memcpy(&bytes, p, n);
+    }
+    const std::uint32_t all = (std::uint32_t(1) << n) - 1;
+    const std::uint64_t raw = LittleWord(bytes.b);
+    // Its first eight bytes, those past it as zeros (for a value of four or five bytes).
+    const std::uint64_t first = LowerWord(raw & (~std::uint64_t(0) >> ((64 - 8 * n) & 63)));
     constexpr std::uint64_t True = 't' | 'r' << 8 | 'u' << 16 | std::uint64_t('e') << 24;
     constexpr std::uint64_t False = 'f' | 'a' << 8 | 'l' << 16 | std::uint64_t('s') << 24 | std::uint64_t('e') << 32;
     // "true" or "false" in one test: each difference has its high bit set when not 0.
@@ -728,13 +747,12 @@ std::pair<TSettingsStore::TKind, std::int64_t> TSettingsStore::Typed(TKind kind,
         return {TKind::Bool, std::int64_t(((notTrue | (0 - notTrue)) >> 63) ^ 1)};
     std::uint32_t digits = 0, dots = 0, zeros = 0;
 #ifdef __SSE2__
-    __m128i v[2];
-    std::memcpy(&v, &bytes, 32);
     for (int k = 0; k < 2; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes.b + 16 * k));
         const auto mask = [k](__m128i m) { return std::uint32_t(unsigned(_mm_movemask_epi8(m))) << (16 * k); };
-        digits |= mask(_mm_and_si128(_mm_cmpgt_epi8(v[k], _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(v[k], _mm_set1_epi8('9' + 1))));
-        dots |= mask(_mm_cmpeq_epi8(v[k], _mm_set1_epi8('.')));
-        zeros |= mask(_mm_cmpeq_epi8(v[k], _mm_set1_epi8('0')));
+        digits |= mask(_mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1))));
+        dots |= mask(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
+        zeros |= mask(_mm_cmpeq_epi8(v, _mm_set1_epi8('0')));
     }
 #else
     for (unsigned i = 0; i < 24; ++i) {
@@ -743,32 +761,47 @@ std::pair<TSettingsStore::TKind, std::int64_t> TSettingsStore::Typed(TKind kind,
         zeros |= std::uint32_t(bytes.b[i] == '0') << i;
     }
 #endif
-    const std::uint32_t all = (std::uint32_t(1) << n) - 1, minus = std::uint32_t(bytes.b[0] == '-');
+    digits &= all;
+    dots &= all;
+    const std::uint32_t minus = std::uint32_t((raw & 0xFF) == '-');
     if ((digits | minus) == all) {
         // Plain decimal: no leading zeros but "0" itself, within 64 bits.
         const std::size_t count = n - minus;
         if (count - 1 >= 19 || (((zeros >> minus) & 1) != 0 && n != 1))
             return {TKind::Text, number};
-        {
-            // The digits put right in 24 bytes after "0"s (the minus made one), eight read at once.
+        // The digits in three words of eight, the last one's ending where the value ends, "0"s
+        // before the first; each word read at once.
+        constexpr std::uint64_t ones = 0x0101010101010101u;
+        std::uint64_t words[3];
+        if (inPlace) {
+            for (int c = 0; c < 3; ++c) {
+                unsigned char eight[8];
+                std::memcpy(eight, p + n - 8 * (c + 1), 8);
+                // The digits of this word: count - 8c of them, if from 0 to 8.
+                const auto left = std::int64_t(count) - 8 * c;
+                const std::int64_t some = left & ~(left >> 63);
+                const auto valid = std::uint64_t(8 + ((some - 8) & ((some - 8) >> 63)));
+                const std::uint64_t keep = (~std::uint64_t(0) << ((64 - 8 * valid) & 63)) & (0 - ((valid + 7) >> 3));
+                words[c] = (LittleWord(eight) & keep) | (ones * '0' & ~keep);
+            }
+        } else {
             unsigned char places[24];
             std::memset(places, '0', 24);
-            std::memcpy(places + (24 - n), value.data(), n);
-            const auto eight = [&places](int at) {
-                constexpr std::uint64_t ones = 0x0101010101010101u;
-                std::uint64_t w = LittleWord(places + at);
-                w += (ZeroBytes(w ^ (ones * '-')) >> 7) * ('0' - '-');
-                w = (w & 0x0F0F0F0F0F0F0F0Fu) * 2561 >> 8;
-                w = (w & 0x00FF00FF00FF00FFu) * 6553601 >> 16;
-                return (w & 0x0000FFFF0000FFFFu) * 42949672960001u >> 32;
-            };
-            const std::uint64_t magnitude = eight(0) * 10000000000000000u + eight(8) * 100000000u + eight(16);
-            if (magnitude > std::uint64_t(INT64_MAX) + minus)
-                return {TKind::Text, number};
-            return {TKind::Integer, std::int64_t(minus ? 0 - magnitude : magnitude)};
+            std::memcpy(places + (24 - count), p + minus, count);
+            for (int c = 0; c < 3; ++c)
+                words[c] = LittleWord(places + 16 - 8 * c);
         }
+        const auto eight = [](std::uint64_t w) {
+            w = (w & 0x0F0F0F0F0F0F0F0Fu) * 2561 >> 8;
+            w = (w & 0x00FF00FF00FF00FFu) * 6553601 >> 16;
+            return (w & 0x0000FFFF0000FFFFu) * 42949672960001u >> 32;
+        };
+        const std::uint64_t magnitude = eight(words[2]) * 10000000000000000u + eight(words[1]) * 100000000u + eight(words[0]);
+        if (magnitude > std::uint64_t(INT64_MAX) + minus)
+            return {TKind::Text, number};
+        return {TKind::Integer, std::int64_t(minus ? 0 - magnitude : magnitude)};
     }
-    if (bytes.b[0] == '$' || (first & 0xFFFF) == ('0' | 'x' << 8)) {
+    if ((raw & 0xFF) == '$' || (raw & 0xFFFF) == ('0' | 'x' << 8)) {
         if (auto h = HexInteger(value))
             return {TKind::Integer, *h};
         return {TKind::Text, number};
@@ -785,7 +818,8 @@ std::pair<TSettingsStore::TKind, std::int64_t> TSettingsStore::Typed(const TEntr
     if (e.kind != TKind::Unread)
         return {e.kind, e.number};
     // Only read lines are not typed yet, and their values lie in the text.
-    return Typed(e.kind, e.number, std::string_view(m_text.constData() + e.number, e.textSize));
+    return Typed(e.kind, e.number, std::string_view(m_text.constData() + e.number, e.textSize), std::size_t(e.number),
+                 std::size_t(m_text.size() - e.number));
 }
 
 TSettingsStore::TEntry *TSettingsStore::ReserveEntries(std::size_t room, std::uint32_t keep)
@@ -970,6 +1004,7 @@ QByteArray TSettingsStore::Serialize() const
     char *o = put(make(sizeof WarningLine - 1), WarningLine, sizeof WarningLine - 1);
     at = std::size_t(o - room.data());
     const char *const text = m_text.constData();
+    const auto textSize = std::size_t(m_text.size());
     for (const TSection &section : m_sections) {
         o = make(section.name.size + 6);
         o = put(o, "\r\n[", 3);
@@ -981,7 +1016,8 @@ QByteArray TSettingsStore::Serialize() const
             const TEntry &first = m_entries[kept.first], &last = m_entries[kept.last];
             const auto [kind, value] =
                 last.kind != TKind::Unread ? std::pair{last.kind, last.number}
-                                           : Typed(last.kind, last.number, std::string_view(text + last.number, last.textSize));
+                                           : Typed(last.kind, last.number, std::string_view(text + last.number, last.textSize),
+                                                   std::size_t(last.number), textSize - std::size_t(last.number));
             o = make(first.name.size + 3 + std::max<std::size_t>(last.textSize, 20));
             o = put(o, Bytes(first.name.begin), first.name.size);
             *o++ = '=';

@@ -152,7 +152,10 @@ private:
     void IndexAll() const;
     void IndexRun(const TRun &run, std::uint32_t section) const;
     TText AddBytes(const QByteArray &bytes) const;
-    static std::pair<TKind, std::int64_t> Typed(TKind kind, std::int64_t number, std::string_view value);
+    // The value's kind and number; the text it lies in holds before and after bytes from its
+    // start on either side (after counting the value's own).
+    static std::pair<TKind, std::int64_t> Typed(TKind kind, std::int64_t number, std::string_view value, std::size_t before,
+                                                std::size_t after);
     std::pair<TKind, std::int64_t> Typed(const TEntry &e) const;
 
     QByteArray m_text;  // the parsed text, shared with the caller's
