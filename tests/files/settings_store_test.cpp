@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -208,6 +209,73 @@ TEST(SettingsStore, RepeatedNamesMergeWhetherTheirSectionWasReadOrNot)
     store.WriteInteger("a", "X", 5);
     EXPECT_EQ(store.ReadBool("A", "x"), true);
     EXPECT_EQ(store.Serialize(), warning + "\r\n[a]\r\nx=5\r\n\r\n[b]\r\ny=2\r\nz=31\r\n");
+}
+
+// Lines of many lengths, so that their ends fall at every place of the reader's 64-byte steps,
+// ended by CR LF, LF or CR, with quoted ";" and "=", comments after values and comment lines,
+// and a last line without an end: each is read as on its own.
+TEST(SettingsStore, LinesReadAlikeWhereverTheyEnd)
+{
+    const char *const ends[] = {"\r\n", "\n", "\r"};
+    QByteArray text = "[s]\r\n";
+    QByteArray expected = ";Automatically generated file. DO NOT MODIFY!!!\r\n\r\n[s]\r\n";
+    std::vector<std::pair<QByteArray, std::optional<std::int64_t>>> reads;
+    for (int i = 0; i < 300; ++i) {
+        const QByteArray name = "k" + QByteArray::number(i) + QByteArray(i % 37, 'x');
+        QByteArray value, rest;
+        std::optional<std::int64_t> number;
+        switch (i % 4) {
+        case 0: value = QByteArray::number(i), number = i; break;
+        case 1: value = "\"a;b=" + QByteArray::number(i) + "\"", rest = ";c=1"; break;
+        case 2: value = QByteArray::number(-i), number = -i, rest = ";" + QByteArray(i % 19, ';'); break;
+        case 3: value = "t" + QByteArray(i % 71, 'v'); break;
+        }
+        text += name + "=" + value + rest + ends[i % 3];
+        if (i % 5 == 0)
+            text += ";" + QByteArray(i % 67, '=') + ends[(i / 5) % 3];
+        expected += name + "=" + value + "\r\n";
+        reads.emplace_back(name, number);
+    }
+    text += "last=-7";
+    expected += "last=-7\r\n";
+    TSettingsStore store;
+    store.Parse(text);
+    for (const auto &[name, number] : reads)
+        EXPECT_EQ(store.ReadInteger("s", QString::fromLatin1(name)), number) << name.constData();
+    EXPECT_EQ(store.ReadInteger("s", "last"), -7);
+    EXPECT_EQ(store.Serialize(), expected);
+}
+
+// A value is typed the same whether it ends the text or lies amid long lines.
+TEST(SettingsStore, ValuesAreTypedAlikeWhereverTheyLie)
+{
+    const TypingCase cases[] = {
+        {"9223372036854775807", INT64_MAX, true},
+        {"-9223372036854775808", INT64_MIN, true},
+        {"-9223372036854775809", {}, {}},
+        {"1234567890123456789", 1234567890123456789, true},
+        {"12345678901234567890", {}, {}},
+        {"-100000000", -100000000, true},
+        {"00", {}, {}},
+        {"-", {}, {}},
+        {"$7FFFFFFFFFFFFFFF", INT64_MAX, true},
+        {"0xABCDEF", 0xABCDEF, true},
+        {"-12.5", -12, true},
+        {"1.2.3", {}, {}},
+        {"falsE", 0, false},
+        {"true ", {}, {}},
+        {"12345678901234567890123.5", {}, {}},
+        {"0.0000000000000000000000001", 0, false},
+    };
+    const QByteArray around = ";" + QByteArray(60, '-') + "\r\n";
+    for (const TypingCase &c : cases) {
+        for (const bool last : {true, false}) {
+            TSettingsStore store;
+            store.Parse(around + "[s]\r\nv=" + c.value + (last ? "" : "\r\n" + around + around));
+            EXPECT_EQ(store.ReadInteger("s", "v"), c.integer) << '"' << c.value << '"' << last;
+            EXPECT_EQ(store.ReadBool("s", "v"), c.flag) << '"' << c.value << '"' << last;
+        }
+    }
 }
 
 TEST(SettingsStore, ManySectionsAndEntriesAreFoundWhateverTheirLetterCase)
