@@ -718,6 +718,7 @@ void THybridGrid::StartEdit(const QString *typed)
     QWidget::setTabOrder(this, editor);
     setState(EditingState);
     editor->show();
+    DropEditorLayoutRequest();
     editor->setFocus();
     m_editor = editor;
     m_editCell = cell;
@@ -737,7 +738,16 @@ void THybridGrid::CloseEditor(QWidget *editor, const QModelIndex &cell)
     if (!alive)
         return;
     editor->hide();
+    DropEditorLayoutRequest();
     m_delegate->destroyEditor(editor, cell);
+}
+
+void THybridGrid::DropEditorLayoutRequest()
+{
+    // Shown or hidden, the editor asks the viewport, its parent, for a layout, which the view
+    // passes on as its own: its scroll bars and viewport placed anew, though nothing of them
+    // changed. The editor is the viewport's only child, so the request is only its.
+    QCoreApplication::removePostedEvents(viewport(), QEvent::LayoutRequest);
 }
 
 void THybridGrid::updateEditorGeometries()

@@ -98,6 +98,7 @@ private:
     // Closes the open editor without applying it.
     void DropEdit();
     void CloseEditor(QWidget *editor, const QModelIndex &cell);
+    void DropEditorLayoutRequest();
     void SetCurrentColumn(int column);
     // Tab and Shift+Tab: the next or previous editable cell, wrapping over rows.
     void TabToEditableCell(bool forward);
