@@ -35,7 +35,8 @@ struct THybridsReadOptions {
     // Threads that parse the chunks (0: a few, by the machine, and only on batches large enough
     // to pay for them; a number given here is used on every batch of more than one chunk).
     unsigned threads = 0;
-    // Bytes of text held at once, grown only for a chunk larger than that (0: a few MB).
+    // Bytes of text held at once, grown only for a chunk larger than that (0: the whole text
+    // when it is read by position and its size, known, is at most a few tens of MB; else a few MB).
     std::size_t windowBytes = 0;
     // The expected size of the text, when known: room for the list is made up front.
     std::size_t sizeHint = 0;
