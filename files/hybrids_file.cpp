@@ -731,6 +731,12 @@ struct TWrittenForm {
     static std::uint64_t DigitsValue(const char *digits, std::size_t n)
     {
         constexpr std::uint64_t zeros = 0x3030303030303030u;
+        if (n <= 4) {
+            // Four digits or fewer, as most are: two pairs in one word, with two products.
+            const std::uint32_t v = (Load<std::uint32_t>(digits) - 0x30303030u) << (8 * (4 - n));
+            const std::uint32_t pairs = v * 10 + (v >> 8);
+            return (pairs & 0xFF) * 100 + ((pairs >> 16) & 0xFF);
+        }
         if (n <= 8)
             return EightDigits((Load<std::uint64_t>(digits) - zeros) << (8 * (8 - n)));
         std::uint64_t value = EightDigits(Load<std::uint64_t>(digits) - zeros);
