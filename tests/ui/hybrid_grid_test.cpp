@@ -283,7 +283,7 @@ private:
 // The grid paints the cells of plain rows together, their texts gathered across cells; that must
 // look exactly like each cell painted by itself: beside a selected and focused row, sorted,
 // with a text shown as typed, in narrow columns that cut texts, scrolled, right to left, with the
-// focus elsewhere, and for parts of the grid repainted alone.
+// focus elsewhere, for parts of the grid repainted alone, and on a screen of twice the pixels.
 TEST_F(HybridGridTest, CellsPaintedTogetherLookAsPaintedOneByOne)
 {
     std::vector<THybridData> list;
@@ -306,11 +306,12 @@ TEST_F(HybridGridTest, CellsPaintedTogetherLookAsPaintedOneByOne)
 
     TCellByCell byCell(grid->itemDelegate());
     QHeaderView *header = grid->horizontalHeader();
-    const auto shot = [&](const QRegion &part) {
+    const auto shot = [&](const QRegion &part, int ratio) {
         QImage images[2];
         for (int way = 0; way < 2; ++way) {
             grid->setItemDelegateForColumn(ColHybrid, way == 0 ? nullptr : &byCell);
-            images[way] = QImage(grid->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+            images[way] = QImage(grid->viewport()->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            images[way].setDevicePixelRatio(ratio);
             images[way].fill(Qt::magenta);
             grid->viewport()->render(&images[way], QPoint(), part, QWidget::DrawChildren);
         }
@@ -332,12 +333,14 @@ TEST_F(HybridGridTest, CellsPaintedTogetherLookAsPaintedOneByOne)
                 grid->verticalScrollBar()->setValue(narrow ? 1 : 0);
                 grid->horizontalScrollBar()->setValue(narrow ? 2 : 0);
                 QApplication::processEvents();
-                for (const QRegion &part : parts) {
-                    const auto [together, oneByOne] = shot(part);
-                    EXPECT_EQ(together, oneByOne) << "narrow " << narrow << ", direction " << direction << ", focused "
-                                                  << focused << ", part " << part.boundingRect().x() << ","
-                                                  << part.boundingRect().y();
-                }
+                for (const QRegion &part : parts)
+                    for (const int ratio : {1, 2}) {
+                        const auto [together, oneByOne] = shot(part, ratio);
+                        EXPECT_EQ(together, oneByOne)
+                            << "narrow " << narrow << ", direction " << direction << ", focused " << focused
+                            << ", part " << part.boundingRect().x() << "," << part.boundingRect().y() << ", ratio "
+                            << ratio;
+                    }
             }
     grid->setLayoutDirection(Qt::LeftToRight);
 }
