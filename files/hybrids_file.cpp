@@ -458,7 +458,7 @@ public:
             }
             const std::size_t blockEnd = std::min(to, i + 64);
             while (i < blockEnd) {
-                if (!Byte(text, i++))
+                if (!Byte(text, i, blockEnd))
                     return std::nullopt;
                 if (m_pieceStarted) {
                     m_pieceStarted = false;
@@ -508,8 +508,10 @@ private:
         return at + length;
     }
 
-    bool Byte(const char *text, std::size_t i)
+    // Reads the byte at `at` and moves it on, past the bytes after it that change nothing.
+    bool Byte(const char *text, std::size_t &at, std::size_t end)
     {
+        const std::size_t i = at++;
         const unsigned char c = static_cast<unsigned char>(text[i]);
         const unsigned char cls = ByteClasses[c];
         if (m_inString) {
@@ -523,8 +525,10 @@ private:
                 m_inString = false;
                 if (m_inKey)
                     EndKey();
-            } else {
+            } else if (m_inKey) {
                 KeyByte(c, false);
+            } else {
+                at = StringStop(text, at, end);
             }
             return true;
         }
@@ -575,6 +579,19 @@ private:
             m_valueNext = m_keyNext = false;
         }
         return true;
+    }
+
+    // Where the bytes of a string from i on start to matter again: at its next quote or
+    // backslash, or at end. A word at a time; text holds readable bytes past end.
+    static std::size_t StringStop(const char *text, std::size_t i, std::size_t end)
+    {
+        for (; i < end; i += 8) {
+            const std::uint64_t word = Word(text + i);
+            const std::uint64_t marks = BytesEqual(word, '"') | BytesEqual(word, '\\');
+            if (marks != 0)
+                return std::min(end, i + unsigned(std::countr_zero(marks)) / 8);
+        }
+        return end;
     }
 
     // The name of a root member, compared with "Hybrids" as it streams by.

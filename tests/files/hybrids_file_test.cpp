@@ -267,6 +267,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"Hybrids is null", R"({"Hybrids":null})", None},
         ReadCase{"Hybrids is {}", R"({"Hybrids":{}})", None},
         ReadCase{"Hybrids is an object with members", R"({"Hybrids":{"a":1}})", Refused},
+        ReadCase{"a long root string with brackets, commas and escapes",
+                 R"({"a":"0123456789[,]{\"x\\\"}]0123456789","Hybrids":[)" + FerriteEntry + "]}",
+                 THybridDataArray{Ferrite()}},
         ReadCase{"other root members ignored", R"({"x":{"y":[1,true]},"Hybrids":[)" + FerriteEntry + "],\"z\":0}",
                  THybridDataArray{Ferrite()}},
         ReadCase{"lists around Hybrids", R"({"a":[1,[2,3]],"b":{"c":[4]},"Hybrids":[)" + FerriteEntry + R"(],"d":[],"e":[5,6,7]})",
@@ -341,6 +344,10 @@ INSTANTIATE_TEST_SUITE_P(
                  THybridDataArray{{0, 1, {2, 0, 0, 0, 0}, 0, 0}}},
         ReadCase{"duplicate Hybrids takes the first", R"({"Hybrids":[],"Hybrids":[)" + FerriteEntry + "]}", None},
         ReadCase{"member names are exact", Doc(R"({"cy":"x","Aspects":{"con":"x"}})"), THybridDataArray{{}}},
+        // Names that share their first bytes with a member's, longer by a zero byte or past eight bytes.
+        ReadCase{"member names are exact to the last byte",
+                 Doc(R"({"CY\u0000":"x","HybridIDs":"x","Quantity2":"x","Aspects":{"Con\u0000":"x","Co":"x"}})"),
+                 THybridDataArray{{}}},
         ReadCase{"10000 nested brackets", Nested(10000), Refused},
         ReadCase{"unterminated string", R"({"Hybrids":[],"a":"x)", Refused},
         ReadCase{"invalid UTF-8 in a string", "{\"Hybrids\":[],\"a\":\"\xFF\"}", Refused}));
