@@ -925,10 +925,10 @@ using TClock = std::chrono::steady_clock;
 // life of the process: starting threads for each read cost more than a small read takes. One
 // read at a time uses them; a read that finds them busy works alone, with the same answer.
 // A helper waits for the next batch by spinning, pausing the processor, then sleeps on an
-// atomic until woken. It spins long only through a large read (its batches follow each other
-// faster than a sleeping thread wakes up), and sleeps as soon as a read ends: a spinning thread
-// costs a processor, and every processor the process runs on takes part in each change to its
-// memory map.
+// atomic until woken. It spins long only through a large read and just after it (its batches
+// follow each other faster than a sleeping thread wakes up); otherwise it sleeps almost at
+// once: a spinning thread costs a processor, and every processor the process runs on takes
+// part in each change to its memory map.
 class TParsePool {
 public:
     // Never destroyed: its helpers may still wait for work when the process ends.
@@ -939,8 +939,8 @@ public:
     }
 
     // Wakes up to `helpers` threads ahead of a large read's first batch, so that they are
-    // there when it comes, and keeps them spinning between its batches until Cool(true).
-    // Whether it did.
+    // there when it comes, and keeps them spinning between its batches until Cool(). Whether
+    // it did.
     bool Warm(unsigned helpers)
     {
         {
@@ -953,15 +953,9 @@ public:
         Signal(helpers);
         return true;
     }
-    // Tells the helpers that a read has ended (one that warmed them, or another), so that they
-    // sleep now instead of spinning on for a batch that will not come.
-    void Cool(bool warmed)
-    {
-        if (warmed)
-            m_warmReads.fetch_sub(1);
-        if (m_startedAny.load(std::memory_order_relaxed))
-            m_cools.fetch_add(1, std::memory_order_relaxed);
-    }
+    // Ends what Warm began; helpers still spin for a while after the read's last batch, which
+    // keeps them ready for a large read that follows at once.
+    void Cool() { m_warmReads.fetch_sub(1); }
 
     // Calls task(i) for every i below count, on the calling thread and up to `helpers` others.
     template <class Task>
@@ -1014,10 +1008,8 @@ private:
     unsigned Start(unsigned wanted)
     {
         try {
-            for (; m_started < wanted; ++m_started) {
+            for (; m_started < wanted; ++m_started)
                 std::thread([this] { Help(); }).detach();
-                m_startedAny.store(true, std::memory_order_relaxed);
-            }
         } catch (const std::system_error &) {
             // No more threads to be had: the ones there are do the work.
         }
@@ -1071,10 +1063,9 @@ private:
             const TClock::duration linger =
                 m_warmReads.load(std::memory_order_relaxed) > 0 ? Linger : TClock::duration(0);
             const TClock::time_point until = std::max(TClock::now() + linger, warmUntil);
-            const std::uint32_t cools = m_cools.load(std::memory_order_relaxed);
             for (unsigned n = 1; m_signal.load(std::memory_order_relaxed) == seen; ++n) {
                 Pause();
-                if (n % 64 == 0 && (m_cools.load(std::memory_order_relaxed) != cools || TClock::now() > until)) {
+                if (n % 64 == 0 && TClock::now() > until) {
                     m_sleepers.fetch_add(1);
                     m_signal.wait(seen);
                     m_sleepers.fetch_sub(1);
@@ -1100,10 +1091,8 @@ private:
     alignas(64) std::atomic<std::size_t> m_next{0};
     alignas(64) std::atomic<std::uint32_t> m_gate{0};
     alignas(64) std::atomic<std::uint32_t> m_signal{0};
-    std::atomic<std::uint32_t> m_cools{0};
     std::atomic<unsigned> m_sleepers{0}, m_warmReads{0};
     std::atomic<TClock::rep> m_warmUntil{0};
-    std::atomic<bool> m_startedAny{false};
 };
 
 // One thread's share of a run of entries in the written form.
@@ -1909,7 +1898,10 @@ std::optional<THybridDataArray> ReadHybridsStream(const TReadSome &readSome, THy
         // first bytes are read.
         const bool warmed =
             options.sizeHint >= WarmBytes && options.threads > 1 && TParsePool::Shared().Warm(options.threads - 1);
-        const auto cool = qScopeGuard([warmed] { TParsePool::Shared().Cool(warmed); });
+        const auto cool = qScopeGuard([warmed] {
+            if (warmed)
+                TParsePool::Shared().Cool();
+        });
         TStreamReader reader(options, exactThreads);
         return reader.Read(readSome);
     } catch (const std::bad_alloc &) {
