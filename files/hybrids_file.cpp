@@ -798,10 +798,10 @@ struct TWrittenForm {
         }
         const unsigned __int128 firsts = number & ~(number << 1);
         unsigned __int128 starts = firsts, ends = ~number & (number << 1);
-        if (Popcount(starts) < 9 || Popcount(ends) < 9)
-            return false;
         unsigned s[9], e[9];
         for (int i = 0; i < 9; ++i) {
+            if (!starts || !ends)
+                return false;
             s[i] = CountrZero(starts);
             e[i] = CountrZero(ends);
             starts &= starts - 1;
@@ -834,15 +834,10 @@ struct TWrittenForm {
         p += last + 2;
         return true;
     }
-    // Without a branch, as these run nine times an entry.
     static unsigned CountrZero(unsigned __int128 x)
     {
-        const unsigned low = unsigned(std::countr_zero(std::uint64_t(x)));
-        return low + (low >> 6) * unsigned(std::countr_zero(std::uint64_t(x >> 64)));
-    }
-    static unsigned Popcount(unsigned __int128 x)
-    {
-        return unsigned(std::popcount(std::uint64_t(x)) + std::popcount(std::uint64_t(x >> 64)));
+        const std::uint64_t low = std::uint64_t(x);
+        return low ? unsigned(std::countr_zero(low)) : 64 + unsigned(std::countr_zero(std::uint64_t(x >> 64)));
     }
     // The literal between the number ending at `from` and the one starting at `to`.
     template <std::size_t n, std::size_t N>
