@@ -357,6 +357,32 @@ bool THybridGrid::StyleLeavesPlainRowsBare(const QStyleOptionViewItem &option)
     return m_rowsBare;
 }
 
+std::optional<THybridGrid::TDirtySpan> THybridGrid::DirtySpan(QRect dirty) const
+{
+    // As the view finds the cells of each part of a paint's region.
+    const QHeaderView *rows = verticalHeader(), *columns = horizontalHeader();
+    const bool rightToLeft = isRightToLeft();
+    const int lastX = columns->length() - columns->offset() - (rightToLeft ? 0 : 1);
+    dirty.setBottom(std::min(dirty.bottom(), rows->length() - rows->offset() - 1));
+    if (rightToLeft)
+        dirty.setLeft(std::max(dirty.left(), viewport()->width() - lastX));
+    else
+        dirty.setRight(std::min(dirty.right(), lastX));
+    if (!dirty.isValid())
+        return std::nullopt;
+    int left = columns->visualIndexAt(dirty.left()), right = columns->visualIndexAt(dirty.right());
+    if (rightToLeft)
+        std::swap(left, right);
+    left = left < 0 ? 0 : left;
+    right = right < 0 ? columns->count() - 1 : right;
+    const int top = rows->visualIndexAt(dirty.top());
+    int bottom = rows->visualIndexAt(dirty.bottom());
+    bottom = bottom < 0 ? rows->count() - 1 : bottom;
+    if (top < 0 || top > bottom)
+        return std::nullopt;
+    return TDirtySpan{dirty, left, right, top, bottom};
+}
+
 bool THybridGrid::PaintCellsTogether(QPaintEvent *event)
 {
     // The view's own paint, cell by cell: a copy of its option, the style's row and cell panels
@@ -381,11 +407,8 @@ bool THybridGrid::PaintCellsTogether(QPaintEvent *event)
     if (!columns->isSectionHidden(ColHybrid) && columnWidth(ColHybrid) - 1 < pictures)
         return false;
 
-    // As the view finds the cells of each part of the region.
     const bool rightToLeft = isRightToLeft();
     const int gridSize = showGrid() ? 1 : 0;
-    const int lastX = columns->length() - columns->offset() - (rightToLeft ? 0 : 1);
-    const int lastY = rows->length() - rows->offset() - 1;
     const int firstRow = std::max(rows->visualIndexAt(0), 0);
     int lastRow = rows->visualIndexAt(rows->height());
     if (lastRow == -1)
@@ -405,24 +428,11 @@ bool THybridGrid::PaintCellsTogether(QPaintEvent *event)
     const int hoverRow = m_hover.isValid() ? m_hover.row() : -1;
     QItemSelectionModel *selection = selectionModel();
     QRegion byView;
-    for (QRect dirty : event->region()) {
-        dirty.setBottom(std::min(dirty.bottom(), lastY));
-        if (rightToLeft)
-            dirty.setLeft(std::max(dirty.left(), viewport()->width() - lastX));
-        else
-            dirty.setRight(std::min(dirty.right(), lastX));
-        if (!dirty.isValid())
+    for (const QRect &rect : event->region()) {
+        const std::optional<TDirtySpan> span = DirtySpan(rect);
+        if (!span)
             continue;
-        int left = columns->visualIndexAt(dirty.left()), right = columns->visualIndexAt(dirty.right());
-        if (rightToLeft)
-            std::swap(left, right);
-        left = left < 0 ? 0 : left;
-        right = right < 0 ? columns->count() - 1 : right;
-        const int top = rows->visualIndexAt(dirty.top());
-        int bottom = rows->visualIndexAt(dirty.bottom());
-        bottom = bottom < 0 ? rows->count() - 1 : bottom;
-        if (top < 0 || top > bottom)
-            continue;
+        const auto [dirty, left, right, top, bottom] = *span;
         // No row is ever hidden.
         for (int visual = top; visual <= bottom; ++visual) {
             const int row = rows->logicalIndex(visual);
@@ -473,27 +483,12 @@ void THybridGrid::FillGridLines(QPaintEvent *event)
         QColor::fromRgba(static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
     const bool edgeLines = style()->styleHint(QStyle::SH_Table_AlwaysDrawLeftTopGridLines, &option, this);
     const bool rightToLeft = isRightToLeft();
-    const int lastX = columns->length() - columns->offset() - (rightToLeft ? 0 : 1);
-    const int lastY = rows->length() - rows->offset() - 1;
     QPainter painter(viewport());
-    for (QRect dirty : event->region()) {
-        dirty.setBottom(std::min(dirty.bottom(), lastY));
-        if (rightToLeft)
-            dirty.setLeft(std::max(dirty.left(), viewport()->width() - lastX));
-        else
-            dirty.setRight(std::min(dirty.right(), lastX));
-        if (!dirty.isValid())
+    for (const QRect &rect : event->region()) {
+        const std::optional<TDirtySpan> span = DirtySpan(rect);
+        if (!span)
             continue;
-        int left = columns->visualIndexAt(dirty.left()), right = columns->visualIndexAt(dirty.right());
-        if (rightToLeft)
-            std::swap(left, right);
-        left = left < 0 ? 0 : left;
-        right = right < 0 ? columns->count() - 1 : right;
-        const int top = rows->visualIndexAt(dirty.top());
-        int bottom = rows->visualIndexAt(dirty.bottom());
-        bottom = bottom < 0 ? rows->count() - 1 : bottom;
-        if (top < 0 || top > bottom)
-            continue;
+        const auto [dirty, left, right, top, bottom] = *span;
         // No row is ever hidden.
         for (int visual = top; visual <= bottom; ++visual) {
             const int row = rows->logicalIndex(visual);

@@ -107,6 +107,13 @@ private:
     bool AcceptsDrop(const QMimeData *mime) const;
     // Paints the cells of the region: the plain ones together, those of rows selected, current or
     // hovered as the view paints them. False, having painted nothing, where only the view can.
+    // A part of a paint's region cut to the grid's cells, and the visual rows and columns it
+    // meets; none when it meets no cell.
+    struct TDirtySpan {
+        QRect dirty;
+        int left, right, top, bottom;
+    };
+    std::optional<TDirtySpan> DirtySpan(QRect dirty) const;
     bool PaintCellsTogether(QPaintEvent *event);
     // Whether the style paints nothing of a row under a cell neither selected nor hovered.
     bool StyleLeavesPlainRowsBare(const QStyleOptionViewItem &option);
