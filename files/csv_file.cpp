@@ -468,19 +468,13 @@ QByteArray WriteCsvText(const THybridDataArray &hybrids)
     return text;
 }
 
-TWriteSome CsvTextParts(const THybridDataArray &hybrids)
+TTextParts CsvTextParts(const THybridDataArray &hybrids)
 {
-    return [&hybrids, next = std::size_t(0), started = false](char *to, std::size_t room) mutable {
-        char *out = to;
-        const char *const end = to + room;
-        if (!started) {
-            out = PutText(out, CsvHeader);
-            started = true;
-        }
-        for (; next < hybrids.size() && std::size_t(end - out) >= MaxCsvLine; ++next)
-            out = PutCsvLine(out, hybrids[next]);
-        return std::size_t(out - to);
-    };
+    return TTextParts(CsvHeader, {}, hybrids.size(), MaxCsvLine, [&hybrids](char *out, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            out = PutCsvLine(out, hybrids[i]);
+        return out;
+    });
 }
 
 void ReadCsvLines(const QByteArray &bytes, TCsvLines &lines)

@@ -17,7 +17,7 @@ namespace qrn {
 // Header and one line per entry in list order, every line ended by CR LF, ASCII, no mark.
 QByteArray WriteCsvText(const THybridDataArray &hybrids);
 // The same bytes, part by part, for SaveFileInParts; the list must outlive the parts.
-TWriteSome CsvTextParts(const THybridDataArray &hybrids);
+TTextParts CsvTextParts(const THybridDataArray &hybrids);
 
 // The text's lines: decoded by its byte-order mark (UTF-8, UTF-16 LE/BE) or else the locale's
 // 8-bit encoding, cut at CR LF, CR and LF, ended by a NUL. The lines view the decoded text, one

@@ -69,26 +69,17 @@ QByteArray WriteHybridsText(const THybridDataArray &hybrids)
     return text;
 }
 
-TWriteSome HybridsTextParts(const THybridDataArray &hybrids)
+TTextParts HybridsTextParts(const THybridDataArray &hybrids)
 {
-    return [&hybrids, next = std::size_t(0), started = false, ended = false](char *to, std::size_t room) mutable {
-        char *out = to;
-        const char *const end = to + room;
-        if (!started) {
-            out = PutText(out, "{\"Hybrids\":[");
-            started = true;
-        }
-        for (; next < hybrids.size() && std::size_t(end - out) >= MaxEntrySize + 2; ++next) {
-            if (next > 0)
-                *out++ = ',';
-            out = PutEntry(out, hybrids[next]);
-        }
-        if (next == hybrids.size() && !ended && end - out >= 2) {
-            out = PutText(out, "]}");
-            ended = true;
-        }
-        return std::size_t(out - to);
-    };
+    return TTextParts("{\"Hybrids\":[", "]}", hybrids.size(), MaxEntrySize + 1,
+                      [&hybrids](char *out, std::size_t from, std::size_t to) {
+                          for (std::size_t i = from; i < to; ++i) {
+                              if (i > 0)
+                                  *out++ = ',';
+                              out = PutEntry(out, hybrids[i]);
+                          }
+                          return out;
+                      });
 }
 
 namespace {

@@ -15,7 +15,7 @@ namespace qrn {
 // The exact bytes of the file for a list: {"Hybrids":[{...},...]}, no whitespace.
 QByteArray WriteHybridsText(const THybridDataArray &hybrids);
 // The same bytes, part by part, for SaveFileInParts; the list must outlive the parts.
-TWriteSome HybridsTextParts(const THybridDataArray &hybrids);
+TTextParts HybridsTextParts(const THybridDataArray &hybrids);
 
 // The list a file holds, or nothing when the bytes are not a hybrids file.
 std::optional<THybridDataArray> ReadHybridsText(std::string_view bytes);

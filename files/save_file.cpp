@@ -13,6 +13,7 @@
 #include <system_error>
 #include <new>
 #include <utility>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #endif
 
@@ -85,10 +87,10 @@ TPathKind PathKind(const QString &path, TLinks links)
 
 namespace {
 
-// Writes what each call of nextPart gives, then commits; nextPart returns the part's bytes,
-// empty at the end.
-template <class NextPart>
-std::optional<QString> SaveParts(const QString &path, TLinks links, NextPart &&nextPart)
+// Opens a temporary file beside path, lets write put the bytes into it and commits; write gives
+// the error's text when it fails, and the old file is then left as it was.
+template <class Write>
+std::optional<QString> SaveWith(const QString &path, TLinks links, Write &&write)
 {
     // QSaveFile would rename its file over a FIFO or a device node: refuse what is not a file.
     if (const TPathKind kind = PathKind(path, links); kind != TPathKind::Missing && kind != TPathKind::RegularFile)
@@ -100,125 +102,301 @@ std::optional<QString> SaveParts(const QString &path, TLinks links, NextPart &&n
     // buffer that its final flush could not write (a full disk), and would rename a cut file.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return file.errorString();
-    for (;;) {
-        std::pair<const char *, qint64> part;
-        try {
-            part = nextPart();
-        } catch (const std::bad_alloc &) {
-            file.cancelWriting();
-            return NotEnoughMemoryText();
-        }
-        if (part.second == 0)
-            break;
-        const char *data = part.first;
-        for (qint64 left = part.second; left > 0;) {
-            // A short write carries no reason; writing the rest again fails with the system's one.
-            const qint64 written = file.write(data, left);
-            if (written <= 0) {
-                QString error = file.errorString();
-                file.cancelWriting();
-                return error;
-            }
-            data += written;
-            left -= written;
-        }
+    std::optional<QString> error;
+    try {
+        error = write(file);
+    } catch (const std::bad_alloc &) {
+        error = NotEnoughMemoryText();
+    }
+    if (error) {
+        file.cancelWriting();
+        return error;
     }
     if (!file.commit())
         return file.errorString();
     return std::nullopt;
 }
 
+std::optional<QString> WriteAll(QSaveFile &file, const char *data, qint64 size)
+{
+    while (size > 0) {
+        // A short write carries no reason; writing the rest again fails with the system's one.
+        const qint64 written = file.write(data, size);
+        if (written <= 0)
+            return file.errorString();
+        data += written;
+        size -= written;
+    }
+    return std::nullopt;
+}
+
+struct TSlice {
+    const char *data;
+    std::size_t size;
+};
+
+// Writes the slices in order, in as few calls as the system allows.
+std::optional<QString> WriteSlices(QSaveFile &file, TSlice *slices, std::size_t count)
+{
+#ifdef Q_OS_UNIX
+    iovec vectors[16];
+    const int fd = file.handle();
+    while (count > 0) {
+        const std::size_t n = std::min(count, std::size(vectors));
+        for (std::size_t i = 0; i < n; ++i)
+            vectors[i] = {const_cast<char *>(slices[i].data), slices[i].size};
+        const ssize_t written = ::writev(fd, vectors, int(n));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return SystemErrorText(written < 0 ? errno : EIO);
+        // Past the slices written whole, into the one written in part.
+        for (std::size_t left = std::size_t(written); left > 0;) {
+            const std::size_t step = std::min(left, slices->size);
+            slices->data += step;
+            slices->size -= step;
+            left -= step;
+            if (slices->size == 0) {
+                ++slices;
+                --count;
+            }
+        }
+        while (count > 0 && slices->size == 0) {
+            ++slices;
+            --count;
+        }
+    }
+#else
+    for (std::size_t i = 0; i < count; ++i)
+        if (std::optional<QString> error = WriteAll(file, slices[i].data, qint64(slices[i].size)))
+            return error;
+#endif
+    return std::nullopt;
+}
+
+// Each run of items is made into one slot of a ring, on the helpers or on the writer when it
+// has nothing to write; the writer writes the slots in order, and a slot's place is made again
+// only once what it held has been written.
+constexpr std::size_t SlotBytes = std::size_t(256) << 10;
+constexpr std::size_t RingSlots = 16;
+constexpr unsigned MaxHelpers = 3;
+#ifdef Q_OS_LINUX
+// After this much has been written the system is asked to start putting it on the disk, so that
+// the sync at the end finds most of it there already.
+constexpr std::size_t WritebackBytes = std::size_t(1) << 20;
+#endif
+
+class TSlotRing {
+public:
+    explicit TSlotRing(const TTextParts &text) : m_text(text)
+    {
+        const std::size_t ends = text.Head().size() + text.Tail().size();
+        m_perSlot = std::max<std::size_t>(1, (SlotBytes > ends ? SlotBytes - ends : 0) / text.MaxItemBytes());
+        m_slotRoom = ends + m_perSlot * text.MaxItemBytes();
+        m_slots = std::max<std::size_t>(1, (text.Count() + m_perSlot - 1) / m_perSlot);
+        m_places = std::min(RingSlots, m_slots);
+        m_memory.reset(new char[m_places * m_slotRoom]);
+        m_sizes.assign(m_places, 0);
+        m_holds.assign(m_places, NoSlot);
+    }
+    ~TSlotRing() { StopHelpers(); }
+
+    // Helpers that make slots ahead of the writer; fewer when no more threads are to be had.
+    void StartHelpers()
+    {
+        const unsigned cores = std::thread::hardware_concurrency();
+        const std::size_t wanted = std::min<std::size_t>({MaxHelpers, cores > 1 ? cores - 1 : 0, m_slots - 1});
+        try {
+            while (m_helpers.size() < wanted)
+                m_helpers.emplace_back([this] { HelperLoop(); });
+        } catch (const std::system_error &) {
+        }
+    }
+
+    // Writes every slot in order; the error's text when a write fails.
+    std::optional<QString> WriteTo(QSaveFile &file)
+    {
+#ifdef Q_OS_LINUX
+        std::size_t bytes = 0, handedOver = 0;
+#endif
+        TSlice slices[RingSlots];
+        for (std::size_t next = 0; next < m_slots;) {
+            std::unique_lock lock(m_mutex);
+            std::size_t ready = 0;
+            while (next + ready < m_slots && ready < m_places && m_holds[(next + ready) % m_places] == next + ready)
+                ++ready;
+            if (ready == 0) {
+                if (m_failure)
+                    std::rethrow_exception(m_failure);
+                if (CanClaim()) {
+                    MakeClaimed(lock);
+                } else {
+                    m_writerWaits = true;
+                    m_made.wait(lock, [&] { return m_failure || m_holds[next % m_places] == next; });
+                    m_writerWaits = false;
+                }
+                continue;
+            }
+            lock.unlock();
+            for (std::size_t i = 0; i < ready; ++i)
+                slices[i] = {Place(next + i), m_sizes[(next + i) % m_places]};
+            if (std::optional<QString> error = WriteSlices(file, slices, ready))
+                return error;
+#ifdef Q_OS_LINUX
+            for (std::size_t i = 0; i < ready; ++i)
+                bytes += m_sizes[(next + i) % m_places];
+            if (bytes - handedOver >= WritebackBytes) {
+                ::sync_file_range(file.handle(), off64_t(handedOver), off64_t(bytes - handedOver), SYNC_FILE_RANGE_WRITE);
+                handedOver = bytes;
+            }
+#endif
+            next += ready;
+            lock.lock();
+            m_written = next;
+            if (m_helpersWaiting > 0)
+                m_freed.notify_all();
+        }
+        return std::nullopt;
+    }
+
+private:
+    static constexpr std::size_t NoSlot = ~std::size_t(0);
+
+    char *Place(std::size_t slot) { return m_memory.get() + slot % m_places * m_slotRoom; }
+
+    // The text of one slot: its run of items, after the head in the first, before the tail in
+    // the last.
+    std::size_t Make(std::size_t slot)
+    {
+        char *const start = Place(slot);
+        char *out = start;
+        if (slot == 0)
+            out = std::copy(m_text.Head().begin(), m_text.Head().end(), out);
+        const std::size_t from = slot * m_perSlot, to = std::min(m_text.Count(), from + m_perSlot);
+        if (from < to)
+            out = m_text.PutItems(out, from, to);
+        if (slot + 1 == m_slots)
+            out = std::copy(m_text.Tail().begin(), m_text.Tail().end(), out);
+        return std::size_t(out - start);
+    }
+
+    bool CanClaim() const { return m_claimed < m_slots && m_claimed < m_written + m_places; }
+
+    // Takes the next slot and makes it with the lock let go.
+    void MakeClaimed(std::unique_lock<std::mutex> &lock)
+    {
+        const std::size_t slot = m_claimed++;
+        lock.unlock();
+        const std::size_t size = Make(slot);
+        lock.lock();
+        m_sizes[slot % m_places] = size;
+        m_holds[slot % m_places] = slot;
+        if (m_writerWaits)
+            m_made.notify_one();
+    }
+
+    void HelperLoop()
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_stop && !m_failure && m_claimed < m_slots) {
+            if (!CanClaim()) {
+                ++m_helpersWaiting;
+                m_freed.wait(lock, [&] { return m_stop || CanClaim(); });
+                --m_helpersWaiting;
+                continue;
+            }
+            try {
+                MakeClaimed(lock);
+            } catch (...) {
+                if (!lock.owns_lock())
+                    lock.lock();
+                m_failure = std::current_exception();
+                m_made.notify_one();
+            }
+        }
+    }
+
+    void StopHelpers()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_freed.notify_all();
+        for (std::thread &helper : m_helpers)
+            helper.join();
+        m_helpers.clear();
+    }
+
+    const TTextParts &m_text;
+    std::size_t m_perSlot = 1, m_slotRoom = 0, m_slots = 1, m_places = 1;
+    std::unique_ptr<char[]> m_memory;
+    std::vector<std::size_t> m_sizes, m_holds; // per place: the bytes made, and the slot they are
+    std::vector<std::thread> m_helpers;
+    std::mutex m_mutex;
+    std::condition_variable m_made, m_freed;
+    std::size_t m_claimed = 0, m_written = 0;
+    unsigned m_helpersWaiting = 0;
+    bool m_writerWaits = false, m_stop = false;
+    std::exception_ptr m_failure;
+};
+
 } // namespace
 
 std::optional<QString> SaveFileAtomically(const QString &path, const QByteArray &bytes, TLinks links)
 {
-    bool given = false;
-    return SaveParts(path, links, [&] {
-        const qint64 size = given ? 0 : bytes.size();
-        given = true;
-        return std::pair(bytes.constData(), size);
-    });
+    return SaveWith(path, links, [&](QSaveFile &file) { return WriteAll(file, bytes.constData(), bytes.size()); });
 }
 
 std::optional<QString> SaveFileInParts(const QString &path, const TWriteSome &nextPart, TLinks links)
 {
-    // Two buffers: one helper thread makes the next part while this one writes the last. The
-    // helper is started once for the whole file, and the first parts are small, so that the
-    // writing starts early and a small file needs little memory.
-    std::unique_ptr<char[]> buffers[2];
-    std::size_t room[2] = {}, sizes[2] = {};
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::size_t made = 0, released = 0; // parts made by the helper, parts done with by the writer
-    bool stop = false;
-    std::exception_ptr failure;
-    const auto make = [&](std::size_t part) {
-        const std::size_t k = part % 2;
-        const std::size_t want = part < 8 ? std::min(SavePartBytes, FirstSavePartBytes << part) : SavePartBytes;
-        if (room[k] < want) {
-            buffers[k].reset();
-            buffers[k].reset(new char[want]);
-            room[k] = want;
-        }
-        return nextPart(buffers[k].get(), room[k]);
-    };
-    const auto helperLoop = [&] {
-        for (std::size_t part = 0;; ++part) {
-            {
-                std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return stop || part < released + 2; });
-                if (stop)
-                    return;
-            }
-            std::size_t size = 0;
-            try {
-                size = make(part);
-            } catch (...) {
-                const std::lock_guard lock(mutex);
-                failure = std::current_exception();
-                changed.notify_all();
-                return;
-            }
-            const std::lock_guard lock(mutex);
-            sizes[part % 2] = size;
-            made = part + 1;
-            changed.notify_all();
-            if (size == 0)
-                return;
-        }
-    };
-    std::thread helper;
-    try {
-        helper = std::thread(helperLoop);
-    } catch (const std::system_error &) {
-        // No thread to be had: each part is made here, just before it is written.
+    return SaveWith(path, links, [&](QSaveFile &file) -> std::optional<QString> {
+        const std::unique_ptr<char[]> buffer(new char[SavePartBytes]);
+        for (std::size_t size; (size = nextPart(buffer.get(), SavePartBytes)) > 0;)
+            if (std::optional<QString> error = WriteAll(file, buffer.get(), qint64(size)))
+                return error;
+        return std::nullopt;
+    });
+}
+
+TTextParts::TTextParts(std::string_view head, std::string_view tail, std::size_t count, std::size_t maxItemBytes,
+                       TPutItems putItems)
+    : m_head(head), m_tail(tail), m_count(count), m_maxItemBytes(std::max<std::size_t>(1, maxItemBytes)),
+      m_putItems(std::move(putItems))
+{
+}
+
+std::size_t TTextParts::operator()(char *to, std::size_t room)
+{
+    char *out = to;
+    if (!m_started) {
+        out = std::copy(m_head.begin(), m_head.end(), out);
+        m_started = true;
     }
-    // However the save ends, it waits for the part being made before the buffers go.
-    const auto joinHelper = qScopeGuard([&] {
-        if (!helper.joinable())
-            return;
-        {
-            const std::lock_guard lock(mutex);
-            stop = true;
-            changed.notify_all();
-        }
-        helper.join();
-    });
-    std::size_t taken = 0;
-    return SaveParts(path, links, [&]() -> std::pair<const char *, qint64> {
-        if (!helper.joinable()) {
-            const std::size_t size = make(taken);
-            return {buffers[taken++ % 2].get(), qint64(size)};
-        }
-        std::unique_lock lock(mutex);
-        released = taken; // the part given last has been written
-        changed.notify_all();
-        changed.wait(lock, [&] { return made > taken || failure; });
-        if (made <= taken)
-            std::rethrow_exception(failure);
-        const std::size_t k = taken++ % 2;
-        return {buffers[k].get(), qint64(sizes[k])};
-    });
+    const std::size_t left = room - std::size_t(out - to);
+    const std::size_t fit = left > m_tail.size() ? (left - m_tail.size()) / m_maxItemBytes : 0;
+    const std::size_t end = std::min(m_count, m_next + fit);
+    if (end > m_next)
+        out = m_putItems(out, m_next, end);
+    m_next = end;
+    if (m_next == m_count && !m_ended) {
+        out = std::copy(m_tail.begin(), m_tail.end(), out);
+        m_ended = true;
+    }
+    return std::size_t(out - to);
+}
+
+std::optional<QString> SaveFileInParts(const QString &path, const TTextParts &text, TLinks links)
+{
+    std::optional<TSlotRing> ring;
+    try {
+        ring.emplace(text);
+    } catch (const std::bad_alloc &) {
+        return NotEnoughMemoryText();
+    }
+    // The helpers start on the first slots while the file is being opened.
+    ring->StartHelpers();
+    return SaveWith(path, links, [&](QSaveFile &file) { return ring->WriteTo(file); });
 }
 
 std::optional<QString> SaveFileAtomically(const QString &path, const std::function<QByteArray()> &makeBytes, TLinks links)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 namespace qrn {
 
@@ -31,14 +32,43 @@ std::optional<QString> SaveFileAtomically(const QString &path, const std::functi
                                           TLinks links = TLinks::Follow);
 
 // The bytes of a file in parts: each call puts the next part at `to` (at most room bytes, and
-// room is always at least FirstSavePartBytes) and returns its size; 0 when there is nothing more.
+// room is always at least SavePartBytes) and returns its size; 0 when there is nothing more.
 using TWriteSome = std::function<std::size_t(char *to, std::size_t room)>;
-// SaveFileAtomically with the bytes made part by part into two reused buffers, so that the
+// SaveFileAtomically with the bytes made part by part into one reused buffer, so that the
 // whole text never has to exist at once.
 std::optional<QString> SaveFileInParts(const QString &path, const TWriteSome &nextPart, TLinks links = TLinks::Follow);
-// The room each part of SaveFileInParts is given: the first parts less, doubling up to this.
-inline constexpr std::size_t FirstSavePartBytes = std::size_t(256) << 10;
-inline constexpr std::size_t SavePartBytes = std::size_t(1) << 20;
+inline constexpr std::size_t SavePartBytes = std::size_t(256) << 10;
+
+// A file's text made of a head, the texts of `count` items and a tail, where any run of items
+// can be made apart from the others: a save makes several runs at once on helper threads.
+class TTextParts {
+public:
+    // Puts the text of items [from, to) at out, which has room for maxItemBytes per item, and
+    // returns its end. Called on several threads at once, for runs that do not overlap.
+    using TPutItems = std::function<char *(char *out, std::size_t from, std::size_t to)>;
+    TTextParts(std::string_view head, std::string_view tail, std::size_t count, std::size_t maxItemBytes,
+               TPutItems putItems);
+
+    std::string_view Head() const { return m_head; }
+    std::string_view Tail() const { return m_tail; }
+    std::size_t Count() const { return m_count; }
+    std::size_t MaxItemBytes() const { return m_maxItemBytes; }
+    char *PutItems(char *out, std::size_t from, std::size_t to) const { return m_putItems(out, from, to); }
+
+    // The text in order, one part per call, as a TWriteSome gives it; room must hold at least
+    // the head, one item and the tail.
+    std::size_t operator()(char *to, std::size_t room);
+
+private:
+    std::string_view m_head, m_tail;
+    std::size_t m_count, m_maxItemBytes;
+    TPutItems m_putItems;
+    std::size_t m_next = 0;
+    bool m_started = false, m_ended = false;
+};
+// SaveFileAtomically with the text made run by run on several threads into a reused ring of a
+// few MB, written in order while later runs are made.
+std::optional<QString> SaveFileInParts(const QString &path, const TTextParts &text, TLinks links = TLinks::Follow);
 
 // The whole file, or the error's text; missing tells that nothing of that name exists.
 struct TReadResult {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "model/scoring.h"
 
 namespace qrn {
@@ -28,6 +31,26 @@ TEST(CsvExport, GivesHeaderAndEntriesInListOrder)
         for (std::size_t n; (n = parts(buffer, sizeof buffer)) > 0;)
             all.append(buffer, qsizetype(n));
         EXPECT_EQ(all, WriteCsvText(l)) << l.size() << " entries";
+    }
+}
+
+// Exported run by run on several threads, a long list is written as the whole text is.
+TEST(CsvExport, AnExportedLongListHasTheWholeTextsBytes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("list.csv");
+    THybridDataArray list(120'000, NewHybridData(0));
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        list[i].HybridID = std::int32_t(i % (HybridKindCount + 1)); // and one unknown kind
+        list[i].CY = std::int32_t(i * 7919) - 99'999;
+        list[i].Aspects.Mal = std::int32_t(i % 5 == 0 ? INT32_MIN + std::int32_t(i) : std::int32_t(i));
+    }
+    for (const THybridDataArray &l : {THybridDataArray{}, list}) {
+        ASSERT_EQ(SaveFileInParts(path, CsvTextParts(l)), std::nullopt);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), WriteCsvText(l)) << l.size() << " entries";
     }
 }
 

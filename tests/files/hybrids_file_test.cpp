@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <climits>
 #include <cstring>
 #include <string>
@@ -56,6 +59,26 @@ TEST(HybridsFileWrite, PartsGiveTheSameBytesAsTheWholeText)
         for (const std::size_t room : {std::size_t(300), std::size_t(1000), SavePartBytes})
             EXPECT_EQ(Concatenated(HybridsTextParts(list), room), WriteHybridsText(list))
                 << list.size() << " entries, room " << room;
+}
+
+// Saved run by run on several threads, a list long enough to go round the ring of buffers
+// several times is written as the whole text is.
+TEST(HybridsFileWrite, ASavedLongListHasTheWholeTextsBytes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("list.hybrids");
+    THybridDataArray list(50'000, Ferrite());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        list[i].Quantity = std::int32_t(i * 7919) - 99'999;
+        list[i].Aspects.Res = std::int32_t(i % 3 == 0 ? INT32_MIN + std::int32_t(i) : std::int32_t(i));
+    }
+    for (const THybridDataArray &l : {THybridDataArray{}, THybridDataArray{Ferrite()}, list}) {
+        ASSERT_EQ(SaveFileInParts(path, HybridsTextParts(l)), std::nullopt);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), WriteHybridsText(l)) << l.size() << " entries";
+    }
 }
 
 TEST(HybridsFileWrite, RoundTripKeepsOddValuesUnchanged)

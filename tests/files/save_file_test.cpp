@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <string>
 
@@ -77,6 +78,67 @@ TEST(SaveFile, PartsFollowEachOtherAndAFailingPartKeepsTheOldFile)
     EXPECT_EQ(error, NotEnoughMemoryText());
     EXPECT_EQ(Contents(path), QByteArray("{\"Hybrids\":[]}"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"list.hybrids"});
+}
+
+// count items between a head and a tail, item i being (i % 13) + 1 copies of one letter, each
+// given room for maxItemBytes; beforeItem runs before each item is put.
+TTextParts LetterItems(std::size_t count, std::size_t maxItemBytes, std::function<void(std::size_t)> beforeItem = {})
+{
+    return TTextParts("<head>", "<tail>", count, maxItemBytes, [beforeItem](char *out, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            if (beforeItem)
+                beforeItem(i);
+            out = std::fill_n(out, i % 13 + 1, char('a' + i % 26));
+        }
+        return out;
+    });
+}
+
+QByteArray LetterText(std::size_t count)
+{
+    QByteArray text = "<head>";
+    for (std::size_t i = 0; i < count; ++i)
+        text.append(qsizetype(i % 13 + 1), char('a' + i % 26));
+    return text + "<tail>";
+}
+
+// Runs of items made on several threads land in order: a few items per run, so that the runs
+// go round the ring of buffers several times, and many small items per run.
+TEST(SaveFile, TextPartsAreWrittenInOrder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("list.hybrids");
+    const struct {
+        std::size_t count, maxItemBytes;
+    } rows[] = {{0, 16}, {1, 16}, {100, 64u << 10}, {200'000, 16}, {3, 1u << 20}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::to_string(row.count) + " items of up to " + std::to_string(row.maxItemBytes));
+        EXPECT_EQ(SaveFileInParts(path, LetterItems(row.count, row.maxItemBytes)), std::nullopt);
+        EXPECT_EQ(Contents(path), LetterText(row.count));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"list.hybrids"});
+    }
+}
+
+// Memory that runs out in the first run, in one far into the text, or in the last: the old
+// file stays, whichever thread made that run.
+TEST(SaveFile, TextPartsThatRunOutOfMemoryKeepTheOldFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("list.hybrids");
+    WriteFile(path, "old");
+    constexpr std::size_t count = 100;
+    for (const std::size_t failing : {std::size_t(0), std::size_t(60), count - 1}) {
+        SCOPED_TRACE(failing);
+        const std::optional<QString> error = SaveFileInParts(path, LetterItems(count, 64u << 10, [&](std::size_t i) {
+                                                                 if (i == failing)
+                                                                     throw std::bad_alloc();
+                                                             }));
+        EXPECT_EQ(error, NotEnoughMemoryText());
+        EXPECT_EQ(Contents(path), "old");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"list.hybrids"});
+    }
 }
 
 TEST(SaveFile, ReplacesTheWholeFileAndLeavesNoTemporary)
@@ -152,10 +214,11 @@ TEST(SaveFile, AFullDiskKeepsTheOldFile)
         }
         std::string outcome;
         for (const int size : {10000, 200000}) {
-            for (const bool inParts : {false, true}) {
+            for (const int way : {0, 1, 2}) {
                 const std::optional<QString> error =
-                    inParts ? SaveFileInParts(path, NBytesInParts(std::size_t(size), 4096))
-                            : SaveFileAtomically(path, QByteArray(size, 'n'));
+                    way == 0   ? SaveFileAtomically(path, QByteArray(size, 'n'))
+                    : way == 1 ? SaveFileInParts(path, NBytesInParts(std::size_t(size), 4096))
+                               : SaveFileInParts(path, LetterItems(std::size_t(size) / 7, 64));
                 const bool same = Contents(path) == old;
                 const QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
                 outcome += Outcome(error) + (same ? "|kept" : "|changed") + (files.size() == 2 ? "|alone;" : "|leftover;");
