@@ -1009,8 +1009,41 @@ TEST_F(HybridGridTest, TabWalksTheEditableCells)
         EXPECT_EQ(CurrentRow(), c.rowAfter) << c.row << "," << c.column << (c.back ? " back" : "");
         EXPECT_EQ(grid->CurrentColumn(), c.columnAfter) << c.row << "," << c.column << (c.back ? " back" : "");
         EXPECT_TRUE(grid->selectionModel()->isRowSelected(c.rowAfter, {}));
+        EXPECT_EQ(grid->selectionModel()->selectedRows().size(), 1);
         EXPECT_FALSE(EditorOpen());
     }
+}
+
+// A cell is brought into view exactly as the view brings it, also where the grid knows it in
+// view already: at every edge, a pixel in or out, scrolled or not, in both directions.
+TEST_F(HybridGridTest, ACellIsScrolledIntoViewAsTheViewScrollsIt)
+{
+    Load(std::vector<THybridData>(40, Hybrid(5)));
+    QScrollBar *across = grid->horizontalScrollBar(), *down = grid->verticalScrollBar();
+    // Narrower than its columns and a few rows high, each size putting the edges elsewhere.
+    for (int grow = 0; grow < 23; ++grow) {
+        const Qt::LayoutDirection direction = grow % 2 ? Qt::RightToLeft : Qt::LeftToRight;
+        grid->setLayoutDirection(direction);
+        grid->setGeometry(0, 0, 280 + 3 * grow, 200 + grow);
+        QApplication::processEvents();
+        for (const auto &[fromAcross, fromDown] : {std::pair{0, 0}, std::pair{2, 5}}) {
+            for (int row = 0; row < 16; ++row) {
+                for (int column = 0; column < ColumnCount; ++column) {
+                    const QModelIndex cell = Model().index(row, column);
+                    across->setValue(fromAcross);
+                    down->setValue(fromDown);
+                    grid->QTableView::scrollTo(cell);
+                    const std::pair byView(across->value(), down->value());
+                    across->setValue(fromAcross);
+                    down->setValue(fromDown);
+                    grid->scrollTo(cell);
+                    EXPECT_EQ(std::pair(across->value(), down->value()), byView)
+                        << grow << " from " << fromAcross << "," << fromDown << " cell " << row << "," << column;
+                }
+            }
+        }
+    }
+    grid->setLayoutDirection(Qt::LeftToRight);
 }
 
 TEST_F(HybridGridTest, RightClickFocusesTheRowAndAsksForTheSourceMenu)

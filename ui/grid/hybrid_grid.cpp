@@ -545,11 +545,57 @@ void THybridGrid::dataChanged(const QModelIndex &topLeft, const QModelIndex &bot
 #endif
 }
 
-QItemSelectionModel::SelectionFlags THybridGrid::selectionCommand(const QModelIndex &index, const QEvent *) const
+QItemSelectionModel::SelectionFlags THybridGrid::selectionCommand(const QModelIndex &index, const QEvent *event) const
 {
-    // Whatever the keys or clicks, the one selected row is the focused row.
-    return index.isValid() ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
-                           : QItemSelectionModel::NoUpdate;
+    // Whatever the keys or clicks, the one selected row is the focused row. A move by code within
+    // the selected row keeps the selection as it stands: made anew, it comes out the same, at the
+    // cost of new persistent indices for it at every move (two in each edit).
+    if (!index.isValid())
+        return QItemSelectionModel::NoUpdate;
+    if (!event && SelectionIsRow(index.row()))
+        return QItemSelectionModel::NoUpdate;
+    return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+}
+
+bool THybridGrid::SelectionIsRow(int row) const
+{
+    const QItemSelectionModel *selection = selectionModel();
+    if (!selection)
+        return false;
+    const QItemSelection ranges = selection->selection();
+    if (ranges.size() != 1)
+        return false;
+    const QItemSelectionRange &range = ranges.first();
+    return range.top() == row && range.bottom() == row && range.left() == 0 &&
+           range.right() == m_model->columnCount() - 1 && range.parent() == rootIndex();
+}
+
+void THybridGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    // A cell wholly in view, by the view's own measure: it would scroll nothing and only repaint
+    // the cell, which every caller repaints itself where it changed (a new current cell) or covers
+    // (the editor). Each edit asks three times.
+    if (hint == EnsureVisible && index.isValid() && index.model() == m_model && !index.parent().isValid() &&
+        !rootIndex().isValid() && !isRowHidden(index.row()) && !isColumnHidden(index.column()) &&
+        rowSpan(index.row(), index.column()) == 1 && columnSpan(index.row(), index.column()) == 1) {
+        const QHeaderView *rows = verticalHeader(), *columns = horizontalHeader();
+        const int x = columns->sectionPosition(index.column()) - columns->offset();
+        const int y = rows->sectionPosition(index.row()) - rows->offset();
+        if (x >= 0 && x + columns->sectionSize(index.column()) <= viewport()->width() && y >= 0 &&
+            y + rows->sectionSize(index.row()) <= viewport()->height())
+            return;
+    }
+    QTableView::scrollTo(index, hint);
+}
+
+bool THybridGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    // The view asks at every move of the current cell. With no trigger of its own and no editor
+    // it keeps open, it would only lay out an option for the delegate, to be told no; the grid
+    // opens its editor itself.
+    if (trigger == CurrentChanged && editTriggers() == NoEditTriggers && !isPersistentEditorOpen(index))
+        return false;
+    return QTableView::edit(index, trigger, event);
 }
 
 void THybridGrid::focusInEvent(QFocusEvent *event)

@@ -51,6 +51,7 @@ public:
 
     THybridGridModel *gridModel() const { return m_model; }
     void doItemsLayout() override;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
     // Runs a row drag; tests replace it, since a real drag waits on the mouse.
     using TDragRunner = std::function<void(QDrag &)>;
@@ -85,12 +86,15 @@ protected:
     void updateEditorGeometries() override;
     bool viewportEvent(QEvent *event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
                                                          const QEvent *event = nullptr) const override;
     void keyboardSearch(const QString &search) override;
 
 private:
     void StartEdit(const QString *typed);
+    // The selection is the one whole row given, and nothing else.
+    bool SelectionIsRow(int row) const;
     void UpdateFocusedRow();
     // Whether the style draws the frame differently while the grid has the focus.
     bool FrameShowsFocus();
