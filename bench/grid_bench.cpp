@@ -241,13 +241,18 @@ void EditCell(benchmark::State &state, std::size_t rows)
 
 void BM_EditCell(benchmark::State &state) { EditCell(state, static_cast<std::size_t>(state.range(0))); }
 
-// Repainting the edited row: what the screen needs after any edit of one cell.
-void BM_EditCell_Floor(benchmark::State &state)
+// Repaints a row in the middle, scrolled into view; `marked` makes it the selected row, its
+// cell in "Con" current, with the focus in the grid, as an edited row is.
+void RepaintRow(benchmark::State &state, bool marked)
 {
     TShownGrid shown(static_cast<std::size_t>(state.range(0)));
     THybridGrid *grid = shown.grid;
     const int row = static_cast<int>(state.range(0) / 2);
     grid->scrollTo(grid->gridModel()->index(row, ColFirstAspect));
+    if (marked) {
+        grid->setFocus();
+        grid->setCurrentIndex(grid->gridModel()->index(row, ColFirstAspect));
+    }
     shown.Paint();
     const QRect rowRect(0, grid->rowViewportPosition(row), grid->viewport()->width(), grid->rowHeight(row));
     for (auto _ : state) {
@@ -255,6 +260,14 @@ void BM_EditCell_Floor(benchmark::State &state)
         shown.Paint();
     }
 }
+
+// Repainting the edited row: what the screen needs after any edit of one cell.
+void BM_EditCell_Floor(benchmark::State &state) { RepaintRow(state, false); }
+
+// The selected, focused row repainted alone, beside the same floor: what the marks of a row
+// cost beyond its cells.
+void BM_RepaintSelectedRow(benchmark::State &state) { RepaintRow(state, true); }
+void BM_RepaintSelectedRow_Floor(benchmark::State &state) { RepaintRow(state, false); }
 
 // Fixed iteration counts: each run builds its list once, and a million rows take a while.
 #define QRN_GRID_BENCH(fn, at100k, at1m)                                                                     \
@@ -268,5 +281,7 @@ QRN_GRID_BENCH(BM_SortByHeaderClick, 20, 6);
 QRN_GRID_BENCH(BM_SortByHeaderClick_Floor, 20, 6);
 QRN_GRID_BENCH(BM_EditCell, 200, 200);
 QRN_GRID_BENCH(BM_EditCell_Floor, 200, 200);
+QRN_GRID_BENCH(BM_RepaintSelectedRow, 200, 200);
+QRN_GRID_BENCH(BM_RepaintSelectedRow_Floor, 200, 200);
 
 } // namespace

@@ -280,11 +280,8 @@ private:
     QAbstractItemDelegate *m_own;
 };
 
-// The grid paints the cells of plain rows together, their texts gathered across cells; that must
-// look exactly like each cell painted by itself: beside a selected and focused row, sorted,
-// with a text shown as typed, in narrow columns that cut texts, scrolled, right to left, with the
-// focus elsewhere, for parts of the grid repainted alone, and on a screen of twice the pixels.
-TEST_F(HybridGridTest, CellsPaintedTogetherLookAsPaintedOneByOne)
+// Forty entries of every kind and status, with extreme, negative and long numbers.
+std::vector<THybridData> MixedList()
 {
     std::vector<THybridData> list;
     for (int i = 0; i < 40; ++i) {
@@ -296,7 +293,51 @@ TEST_F(HybridGridTest, CellsPaintedTogetherLookAsPaintedOneByOne)
         h.Aspects.Res = i % 5 == 0 ? std::numeric_limits<std::int32_t>::min() : -i;
         list.push_back(h);
     }
-    Load(list);
+    return list;
+}
+
+// The grid's viewport rendered as it paints itself, and as the view paints it cell by cell.
+std::pair<QImage, QImage> Rendered(THybridGrid *grid, const QRegion &part, int ratio)
+{
+    TCellByCell byCell(grid->itemDelegate());
+    QImage images[2];
+    for (int way = 0; way < 2; ++way) {
+        grid->setItemDelegateForColumn(ColHybrid, way == 0 ? nullptr : &byCell);
+        images[way] = QImage(grid->viewport()->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        images[way].setDevicePixelRatio(ratio);
+        images[way].fill(Qt::magenta);
+        grid->viewport()->render(&images[way], QPoint(), part, QWidget::DrawChildren);
+    }
+    grid->setItemDelegateForColumn(ColHybrid, nullptr);
+    return std::pair(images[0], images[1]);
+}
+
+// Marks a grid's cells as a user may: row 4 selected and `current` the current cell, and the
+// mouse over `hovered` (none: off the grid).
+void MarkCells(THybridGrid *grid, QModelIndex current, QModelIndex hovered)
+{
+    grid->viewport()->setAttribute(Qt::WA_Hover);
+    grid->selectionModel()->select(grid->gridModel()->index(4, 0),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    grid->selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    if (hovered.isValid()) {
+        const QPoint at = grid->visualRect(hovered).center();
+        QHoverEvent enter(QEvent::HoverEnter, at, at, QPoint(-1, -1));
+        QApplication::sendEvent(grid->viewport(), &enter);
+    } else {
+        QHoverEvent leave(QEvent::HoverLeave, QPoint(-1, -1), QPoint(-1, -1), QPoint(1, 1));
+        QApplication::sendEvent(grid->viewport(), &leave);
+    }
+}
+
+// The grid paints its cells together, their texts gathered across cells, the selected, current
+// and hovered ones too; that must look exactly like each cell painted by itself: sorted, with a
+// text shown as typed, in narrow columns that cut texts, scrolled, right to left, with the focus
+// in the grid and elsewhere, the current cell in the selected row or in another, under the mouse
+// or not, for parts of the grid repainted alone, and on a screen of twice the pixels.
+TEST_F(HybridGridTest, CellsPaintedTogetherLookAsPaintedOneByOne)
+{
+    Load(MixedList());
     ClickHeading(ColFirstAspect);
     Click(2, ColQty);
     Type("0042");
@@ -304,20 +345,13 @@ TEST_F(HybridGridTest, CellsPaintedTogetherLookAsPaintedOneByOne)
     ASSERT_EQ(Shown(2, ColQty), "0042");
     Click(4, ColCY);
 
-    TCellByCell byCell(grid->itemDelegate());
     QHeaderView *header = grid->horizontalHeader();
-    const auto shot = [&](const QRegion &part, int ratio) {
-        QImage images[2];
-        for (int way = 0; way < 2; ++way) {
-            grid->setItemDelegateForColumn(ColHybrid, way == 0 ? nullptr : &byCell);
-            images[way] = QImage(grid->viewport()->size() * ratio, QImage::Format_ARGB32_Premultiplied);
-            images[way].setDevicePixelRatio(ratio);
-            images[way].fill(Qt::magenta);
-            grid->viewport()->render(&images[way], QPoint(), part, QWidget::DrawChildren);
-        }
-        grid->setItemDelegateForColumn(ColHybrid, nullptr);
-        return std::pair(images[0], images[1]);
-    };
+    // The current cell in the selected row, then elsewhere with the mouse over the selected row,
+    // then over a plain row.
+    const std::array<std::pair<QModelIndex, QModelIndex>, 3> marks = {
+        std::pair(Model().index(4, ColCY), QModelIndex()),
+        std::pair(Model().index(7, ColQty), Model().index(4, ColFirstAspect + 1)),
+        std::pair(Model().index(4, ColHybrid), Model().index(6, ColHybrid))};
     const QRegion parts[] = {QRegion(QRect(0, 0, 520, 300)), QRegion(QRect(37, 15, 211, 49)),
                              QRegion(QRect(5, 30, 300, 20)) + QRegion(QRect(100, 40, 50, 60)),
                              QRegion(QRect(119, 21, 3, 45))};
@@ -333,16 +367,67 @@ TEST_F(HybridGridTest, CellsPaintedTogetherLookAsPaintedOneByOne)
                 grid->verticalScrollBar()->setValue(narrow ? 1 : 0);
                 grid->horizontalScrollBar()->setValue(narrow ? 2 : 0);
                 QApplication::processEvents();
-                for (const QRegion &part : parts)
-                    for (const int ratio : {1, 2}) {
-                        const auto [together, oneByOne] = shot(part, ratio);
-                        EXPECT_EQ(together, oneByOne)
-                            << "narrow " << narrow << ", direction " << direction << ", focused " << focused
-                            << ", part " << part.boundingRect().x() << "," << part.boundingRect().y() << ", ratio "
-                            << ratio;
-                    }
+                for (std::size_t m = 0; m < marks.size(); ++m) {
+                    MarkCells(grid, marks[m].first, marks[m].second);
+                    for (const QRegion &part : parts)
+                        for (const int ratio : {1, 2}) {
+                            const auto [together, oneByOne] = Rendered(grid, part, ratio);
+                            EXPECT_EQ(together, oneByOne)
+                                << "narrow " << narrow << ", direction " << direction << ", focused " << focused
+                                << ", marks " << m << ", part " << part.boundingRect().x() << ","
+                                << part.boundingRect().y() << ", ratio " << ratio;
+                        }
+                }
             }
     grid->setLayoutDirection(Qt::LeftToRight);
+}
+
+// Styles that paint a selected cell their own way: a frame instead of a fill, a fill beyond the
+// cell, a fill that lets the cell show through.
+class TMarkingStyle : public QProxyStyle {
+public:
+    enum TWay { Frame, Beyond, Translucent };
+    explicit TMarkingStyle(TWay way) : m_way(way) {}
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        if (element != PE_PanelItemViewItem || !(option->state & State_Selected)) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        switch (m_way) {
+        case Frame:
+            painter->setPen((option->state & State_HasFocus) ? Qt::red : Qt::blue);
+            painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+            break;
+        case Beyond: painter->fillRect(option->rect.adjusted(-1, 0, 1, 2), QColor(0, 160, 0)); break;
+        case Translucent: painter->fillRect(option->rect, QColor(0, 0, 255, 90)); break;
+        }
+    }
+
+private:
+    TWay m_way;
+};
+
+// Under such styles the marked cells still look as the view paints them.
+TEST_F(HybridGridTest, MarkedCellsLookAsTheViewPaintsThemUnderEveryStyle)
+{
+    Load(MixedList());
+    Click(4, ColQty);
+    for (const TMarkingStyle::TWay way : {TMarkingStyle::Frame, TMarkingStyle::Beyond, TMarkingStyle::Translucent}) {
+        TMarkingStyle style(way);
+        grid->setStyle(&style);
+        for (const bool focused : {true, false}) {
+            (focused ? static_cast<QWidget *>(grid) : other)->setFocus();
+            MarkCells(grid, Model().index(4, ColQty), Model().index(4, ColCY));
+            QApplication::processEvents();
+            for (const int ratio : {1, 2}) {
+                const auto [together, oneByOne] = Rendered(grid, QRegion(grid->viewport()->rect()), ratio);
+                EXPECT_EQ(together, oneByOne) << "way " << way << ", focused " << focused << ", ratio " << ratio;
+            }
+        }
+        grid->setStyle(nullptr);
+    }
 }
 
 // A style that marks the cell under the mouse.

@@ -342,6 +342,7 @@ bool THybridGrid::StyleLeavesPlainRowsBare(const QStyleOptionViewItem &option)
     m_rowStyle = style();
     m_rowPalette = option.palette.cacheKey();
     m_rowState = option.state;
+    m_panelsProbes.clear();
     QStyleOptionViewItem row(option);
     row.rect = QRect(0, 0, 50, rowHeight(0) > 1 ? rowHeight(0) - 1 : RowHeight - 1);
     if (row.state & QStyle::State_Enabled)
@@ -386,11 +387,10 @@ std::optional<THybridGrid::TDirtySpan> THybridGrid::DirtySpan(QRect dirty) const
 bool THybridGrid::PaintCellsTogether(QPaintEvent *event)
 {
     // The view's own paint, cell by cell: a copy of its option, the style's row and cell panels
-    // and the text laid out and drawn, per cell, was half of a heading click. Here the cells of
-    // plain rows are painted the way the delegate paints them one by one, and the rows whose
-    // look depends on the view's state are left to the view. The grid has no spans, alternating
-    // colours or delegates of its columns, its lines are its own, and its view never shows a drop
-    // indicator.
+    // and the text laid out and drawn, per cell, was half of a heading click. Here the cells are
+    // painted the way the delegate paints them one by one, with the marks the view gives them
+    // (selected, under the mouse, focused). The grid has no spans, alternating colours or
+    // delegates of its columns, its lines are its own, and its view never shows a drop indicator.
     QHeaderView *rows = verticalHeader(), *columns = horizontalHeader();
     if (rows->count() == 0 || columns->count() == 0 || itemDelegate() != m_delegate || model() != m_model ||
         alternatingRowColors() || rootIndex().isValid() || (showGrid() && gridStyle() != Qt::NoPen))
@@ -400,7 +400,7 @@ bool THybridGrid::PaintCellsTogether(QPaintEvent *event)
             return false;
     QStyleOptionViewItem option;
     initViewItemOption(&option);
-    if (!StyleLeavesPlainRowsBare(option))
+    if ((option.state & QStyle::State_Editing) || !StyleLeavesPlainRowsBare(option))
         return false;
     // The pictures before a name must stay within their cell: else the order of painting shows.
     const int pictures = 2 + PictureSize(PictureList::Hybrids) + 1 + PictureSize(PictureList::Main);
@@ -422,12 +422,15 @@ bool THybridGrid::PaintCellsTogether(QPaintEvent *event)
         lastColumn = columns->count() - 1;
     const int across = lastColumn - firstColumn + 1;
     m_cellDrawn.assign(static_cast<std::size_t>(std::max(0, (lastRow - firstRow + 1) * across)), false);
-    m_plainCells.clear();
+    m_cells.clear();
+    m_markedRows.clear();
 
-    const int currentRow = currentIndex().row();
+    // The marks as the view finds them for each cell.
+    const QModelIndex current = currentIndex();
+    const bool focused = hasFocus() || viewport()->hasFocus();
     const int hoverRow = m_hover.isValid() ? m_hover.row() : -1;
     QItemSelectionModel *selection = selectionModel();
-    QRegion byView;
+    QRegion byView, markedRows;
     for (const QRect &rect : event->region()) {
         const std::optional<TDirtySpan> span = DirtySpan(rect);
         if (!span)
@@ -437,10 +440,16 @@ bool THybridGrid::PaintCellsTogether(QPaintEvent *event)
         for (int visual = top; visual <= bottom; ++visual) {
             const int row = rows->logicalIndex(visual);
             const int y = rowViewportPosition(row);
-            if (row == currentRow || row == hoverRow || itemDelegateForRow(row) ||
-                (selection && selection->rowIntersectsSelection(row, QModelIndex()))) {
-                byView |= QRect(dirty.left(), y, dirty.width(), rowHeight(row)) & dirty;
+            const QRect rowPart = QRect(dirty.left(), y, dirty.width(), rowHeight(row)) & dirty;
+            if (itemDelegateForRow(row)) {
+                byView |= rowPart;
                 continue;
+            }
+            const bool marked = row == current.row() || row == hoverRow ||
+                                (selection && selection->rowIntersectsSelection(row, QModelIndex()));
+            if (marked) {
+                markedRows |= rowPart;
+                m_markedRows.push_back(row);
             }
             for (int visualColumn = left; visualColumn <= right; ++visualColumn) {
                 const int bit = (visual - firstRow) * across + visualColumn - firstColumn;
@@ -452,7 +461,17 @@ bool THybridGrid::PaintCellsTogether(QPaintEvent *event)
                     continue;
                 const QRect cell(columnViewportPosition(column) + (gridSize && rightToLeft ? 1 : 0), y,
                                  columnWidth(column) - gridSize, rowHeight(row) - gridSize);
-                m_plainCells.push_back({row, column, cell});
+                QStyle::State marks = QStyle::State_None;
+                if (marked) {
+                    const QModelIndex index = m_model->index(row, column);
+                    if (selection && selection->isSelected(index))
+                        marks |= QStyle::State_Selected;
+                    if (m_hover == index)
+                        marks |= QStyle::State_MouseOver;
+                    if (focused && index == current)
+                        marks |= QStyle::State_HasFocus;
+                }
+                m_cells.push_back({row, column, cell, marks});
             }
         }
     }
@@ -460,11 +479,89 @@ bool THybridGrid::PaintCellsTogether(QPaintEvent *event)
         QPaintEvent part(byView);
         QTableView::paintEvent(&part);
     }
-    if (!m_plainCells.empty()) {
+    if (m_cells.empty())
+        return true;
+    {
         QPainter painter(viewport());
-        m_delegate->PaintPlainCells(&painter, option, *m_model, m_plainCells);
+        if (markedRows.isEmpty()) {
+            m_delegate->PaintCells(&painter, option, *m_model, m_cells, false);
+            return true;
+        }
+        // Whether the style keeps the panels of every marked cell to the cell, and what they are.
+        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        bool panelsKept = true;
+        for (THybridGridDelegate::TCell &cell : m_cells) {
+            if (cell.marks == QStyle::State_None)
+                continue;
+            const TPanelsProbe &probe = StylePanels(option, cell.rect.size(), cell.marks, cell.column, ratio);
+            panelsKept = panelsKept && probe.kept;
+            cell.panelsByStyle = probe.byStyle;
+            cell.panelsFill = probe.fill;
+        }
+        if (panelsKept && m_delegate->PaintCells(&painter, option, *m_model, m_cells, true))
+            return true;
     }
+    // Where the order of painting could show, the marked rows are the view's, then the rest.
+    std::erase_if(m_cells, [this](const THybridGridDelegate::TCell &cell) {
+        return std::find(m_markedRows.begin(), m_markedRows.end(), cell.row) != m_markedRows.end();
+    });
+    QPaintEvent part(markedRows);
+    QTableView::paintEvent(&part);
+    QPainter painter(viewport());
+    m_delegate->PaintCells(&painter, option, *m_model, m_cells, false);
     return true;
+}
+
+const THybridGrid::TPanelsProbe &THybridGrid::StylePanels(const QStyleOptionViewItem &option, QSize size,
+                                                          QStyle::State marks, int column, qreal ratio)
+{
+    // Asked of the style by painting such a cell's panels amid a margin, with no text and with a
+    // long one, once for each size, marks, kind of column (a name's panel has no text) and pixel
+    // ratio, as long as style, palette and state stay.
+    const bool name = column == ColHybrid;
+    for (const TPanelsProbe &probe : m_panelsProbes)
+        if (probe.size == size && probe.marks == marks && probe.name == name && probe.ratio == ratio)
+            return probe;
+    constexpr int Around = 4;
+    const QRect cell(QPoint(Around, Around), size);
+    const QRect devicePixels(cell.topLeft() * ratio, cell.size() * ratio);
+    TPanelsProbe probe{size, marks, name, ratio, true, false, 0};
+    std::optional<QImage> first;
+    for (const QStringView text : {QStringView(), QStringView(u"-2147483648")}) {
+        QImage painted((size + QSize(2 * Around, 2 * Around)) * ratio, QImage::Format_ARGB32_Premultiplied);
+        painted.setDevicePixelRatio(ratio);
+        painted.fill(Qt::transparent);
+        {
+            QPainter painter(&painted);
+            QStyleOptionViewItem row, panel;
+            m_delegate->PrepareCellPanels(option, row, panel);
+            m_delegate->PaintCellPanels(&painter, row, panel, cell, option.state | marks, text, column);
+        }
+        const QImage inside = painted.copy(devicePixels);
+        QImage bare = painted;
+        bare.fill(Qt::transparent);
+        {
+            QPainter painter(&painted);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.fillRect(cell, Qt::transparent);
+        }
+        probe.kept = probe.kept && painted == bare;
+        if (first && *first != inside)
+            probe.byStyle = true;
+        first = inside;
+    }
+    if (!probe.byStyle && !first->isNull()) {
+        // One colour over the whole cell, opaque or not painted at all.
+        const QRgb colour = first->pixel(0, 0);
+        QImage uniform = *first;
+        uniform.fill(colour);
+        probe.byStyle = !(uniform == *first && (qAlpha(colour) == 255 || colour == 0));
+        probe.fill = probe.byStyle ? 0 : colour;
+    } else {
+        probe.byStyle = true;
+    }
+    m_panelsProbes.push_back(probe);
+    return m_panelsProbes.back();
 }
 
 void THybridGrid::FillGridLines(QPaintEvent *event)

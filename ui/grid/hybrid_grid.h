@@ -109,8 +109,6 @@ private:
     void StartRowDrag();
     void HeadingClicked(int column);
     bool AcceptsDrop(const QMimeData *mime) const;
-    // Paints the cells of the region: the plain ones together, those of rows selected, current or
-    // hovered as the view paints them. False, having painted nothing, where only the view can.
     // A part of a paint's region cut to the grid's cells, and the visual rows and columns it
     // meets; none when it meets no cell.
     struct TDirtySpan {
@@ -118,9 +116,23 @@ private:
         int left, right, top, bottom;
     };
     std::optional<TDirtySpan> DirtySpan(QRect dirty) const;
+    // Paints the cells of the region as the view paints them, but together. False, having painted
+    // nothing, where only the view can.
     bool PaintCellsTogether(QPaintEvent *event);
     // Whether the style paints nothing of a row under a cell neither selected nor hovered.
     bool StyleLeavesPlainRowsBare(const QStyleOptionViewItem &option);
+    // How the style paints the panels of a cell of this size and marks: within the cell or not,
+    // and whether as nothing or one opaque colour filling it.
+    struct TPanelsProbe {
+        QSize size;
+        QStyle::State marks;
+        bool name;
+        qreal ratio;
+        bool kept, byStyle;
+        QRgb fill;
+    };
+    const TPanelsProbe &StylePanels(const QStyleOptionViewItem &option, QSize size, QStyle::State marks, int column,
+                                    qreal ratio);
     void FillGridLines(QPaintEvent *event);
 
     std::shared_ptr<THybridList> m_document;
@@ -146,8 +158,11 @@ private:
     qint64 m_rowPalette = 0;
     QStyle::State m_rowState;
     bool m_rowsBare = false;
+    // What StylePanels found, for the same style, palette and state.
+    std::vector<TPanelsProbe> m_panelsProbes;
     // Kept for their room from one paint to the next.
-    std::vector<THybridGridDelegate::TPlainCell> m_plainCells;
+    std::vector<THybridGridDelegate::TCell> m_cells;
+    std::vector<int> m_markedRows;
     std::vector<bool> m_cellDrawn;
 };
 

@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QTextLayout>
+#include <cmath>
+#include <utility>
 
 #include "assets/pictures.h"
 #include "model/hybrid_list.h"
@@ -77,6 +79,14 @@ int NumberCharacter(QChar c)
     return c == QLatin1Char('-') ? 10 : -1;
 }
 
+// Whether the style may paint a cell's panel: a cell neither selected nor hovered, with no brush
+// of its own, has none, and asking the style for nothing was a tenth of a grid's paint.
+bool ShowsPanel(const QStyleOptionViewItem &option)
+{
+    return (option.state & (QStyle::State_Selected | QStyle::State_MouseOver)) ||
+           option.backgroundBrush.style() != Qt::NoBrush || (option.features & QStyleOptionViewItem::Alternate);
+}
+
 } // namespace
 
 void THybridGridDelegate::LearnNumberGlyphs(const QFont &font) const
@@ -113,6 +123,15 @@ void THybridGridDelegate::LearnNumberGlyphs(const QFont &font) const
     }
     m_numberGlyphs.font = run.font;
     m_numberGlyphs.baseline = run.positions[0].y();
+    // Each glyph's ink from its own pen position: a number's first glyph stands at its box's
+    // left and its last glyph's advance ends at the box's right.
+    for (std::size_t c = 0; c < NumberCharacters.size(); ++c) {
+        const QRectF ink = run.font.boundingRect(m_numberGlyphs.glyphs[c]);
+        m_numberGlyphs.inkLeft = std::min(m_numberGlyphs.inkLeft, ink.left());
+        m_numberGlyphs.inkRight = std::max(m_numberGlyphs.inkRight, ink.right() - m_numberGlyphs.advances[c]);
+        m_numberGlyphs.inkTop = std::min(m_numberGlyphs.inkTop, ink.top());
+        m_numberGlyphs.inkBottom = std::max(m_numberGlyphs.inkBottom, ink.bottom());
+    }
     m_numberGlyphs.usable = true;
 }
 
@@ -155,10 +174,13 @@ THybridGridDelegate::TLaidOut &THybridGridDelegate::LaidOut(QStringView text, co
         if (m_laidOut.size() >= 4096)
             m_laidOut.clear();
         const QString owned = text.toString();
-        it = m_laidOut.insert(owned, {StaticText(owned, font), {}, false});
+        it = m_laidOut.insert(owned, {StaticText(owned, font), {}, false, {}});
     }
     if (glyphs && !it->glyphsKnown) {
         AddLaidOutGlyphs(it.key(), font, it->runs);
+        for (const TGlyphs &run : it->runs)
+            for (std::size_t g = 0; g < run.glyphs.size(); ++g)
+                it->ink |= run.font.boundingRect(run.glyphs[g]).translated(run.positions[g]);
         it->glyphsKnown = true;
     }
     return *it;
@@ -216,6 +238,15 @@ void THybridGridDelegate::DrawGlyphBatches(QPainter *painter) const
     m_batchCount = 0;
 }
 
+void THybridGridDelegate::DropGlyphBatches() const
+{
+    for (std::size_t b = 0; b < m_batchCount; ++b) {
+        m_batches[b].glyphs.glyphs.clear();
+        m_batches[b].glyphs.positions.clear();
+    }
+    m_batchCount = 0;
+}
+
 void THybridGridDelegate::PaintByStyle(QPainter *painter, const QStyleOptionViewItem &option,
                                        const QModelIndex &index) const
 {
@@ -228,10 +259,8 @@ void THybridGridDelegate::PaintPanel(QPainter *painter, const QStyleOptionViewIt
                                      Qt::Alignment alignment) const
 {
     // The cell's background as the style paints it under its text: some styles fill only the
-    // text's box when selected. A cell neither selected nor hovered, with no brush of its own,
-    // has none, and asking the style for nothing was a tenth of a grid's paint.
-    if (!(option.state & (QStyle::State_Selected | QStyle::State_MouseOver)) &&
-        option.backgroundBrush.style() == Qt::NoBrush && !(option.features & QStyleOptionViewItem::Alternate))
+    // text's box when selected.
+    if (!ShowsPanel(option))
         return;
     QStyleOptionViewItem panel(option);
     panel.state &= ~QStyle::State_HasFocus;
@@ -311,26 +340,67 @@ void THybridGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     }
 }
 
-void THybridGridDelegate::PaintPlainCells(QPainter *painter, const QStyleOptionViewItem &option,
-                                          const THybridGridModel &model,
-                                          std::span<const TPlainCell> cells) const
+void THybridGridDelegate::PrepareCellPanels(const QStyleOptionViewItem &option, QStyleOptionViewItem &row,
+                                            QStyleOptionViewItem &panel) const
 {
-    // paint() for cells neither selected nor hovered: no panel, the text in the palette's colour
-    // (the CY's in its tier colour), the pictures before the kind name.
+    // As the view hands a cell over (every cell of the grid is enabled), and as paint() asks
+    // for its panel.
+    row = option;
+    if (row.state & QStyle::State_Enabled)
+        row.palette.setCurrentColorGroup(QPalette::Normal);
+    panel = row;
+    panel.features |= QStyleOptionViewItem::HasDisplay;
+}
+
+void THybridGridDelegate::PaintCellPanels(QPainter *painter, QStyleOptionViewItem &row, QStyleOptionViewItem &panel,
+                                          QRect rect, QStyle::State state, QStringView text, int column) const
+{
+    const QStyle *style = row.widget ? row.widget->style() : QApplication::style();
+    row.rect = rect;
+    row.state = state;
+    style->drawPrimitive(QStyle::PE_PanelItemViewRow, &row, painter, row.widget);
+    if (!ShowsPanel(row))
+        return;
+    panel.rect = rect;
+    panel.state = state & ~QStyle::State_HasFocus;
+    panel.text = column == ColHybrid ? QString() : QString::fromRawData(text.data(), text.size());
+    panel.displayAlignment = Qt::AlignVCenter | (column == ColHybrid ? Qt::AlignLeft : Qt::AlignRight);
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &panel, painter, panel.widget);
+}
+
+bool THybridGridDelegate::PaintCells(QPainter *painter, const QStyleOptionViewItem &option,
+                                     const THybridGridModel &model, std::span<const TCell> cells,
+                                     bool keepToCells) const
+{
+    // paint() for each cell: the panels the style paints under a marked cell, the text in the
+    // palette's colour (a plain CY's in its tier colour, a selected cell's highlighted), the
+    // pictures before the kind name. The texts are gathered first.
     QPalette::ColorGroup group = option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
     if (group == QPalette::Normal && !(option.state & QStyle::State_Active))
         group = QPalette::Inactive;
     const QColor textColour = option.palette.color(group, QPalette::Text);
+    const QColor selectedColour = option.palette.color(group, QPalette::HighlightedText);
     const QStyle *style = option.widget ? option.widget->style() : QApplication::style();
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
     const int nameLineHeight = qRound(QFontMetricsF(option.font).height());
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     const int kindSize = PictureSize(PictureList::Hybrids), statusSize = PictureSize(PictureList::Main);
+    // Ink within a cell, with a pixel around it for smoothing.
+    const auto inside = [](const QRectF &ink, const QRect &cell) {
+        return ink.isNull() ||
+               (std::floor(ink.left()) - 1 >= cell.left() && std::ceil(ink.right()) + 1 <= cell.right() + 1 &&
+                std::floor(ink.top()) - 1 >= cell.top() && std::ceil(ink.bottom()) + 1 <= cell.bottom() + 1);
+    };
+    const auto refuse = [this] {
+        DropGlyphBatches();
+        return false;
+    };
     THybridGridModel::TCellScratch scratch;
-    bool fontSet = false;
+    bool marked = false, namesCut = false;
     UseFont(option.font);
-    for (const TPlainCell &cell : cells) {
-        const QModelIndex index = model.index(cell.row, cell.column);
+    for (const TCell &cell : cells) {
+        marked |= cell.marks != QStyle::State_None;
+        const bool selected = cell.marks & QStyle::State_Selected;
         const QStringView text = model.CellTextView(cell.row, cell.column, scratch);
         if (cell.column != ColHybrid) {
             const QRect textRect = cell.rect.adjusted(margin, 0, -margin, 0);
@@ -348,17 +418,67 @@ void THybridGridDelegate::PaintPlainCells(QPainter *painter, const QStyleOptionV
                 laidOut = &LaidOut(cut, option.font, true);
                 width = laidOut->text.size().width();
             }
-            const QColor colour =
-                cell.column == ColCY ? index.data(Qt::ForegroundRole).value<QColor>() : textColour;
+            const QColor colour = selected                ? selectedColour
+                                  : cell.column == ColCY ? model.index(cell.row, cell.column).data(Qt::ForegroundRole).value<QColor>()
+                                                         : textColour;
             const QPointF topLeft(textRect.left() + textRect.width() - width,
                                   textRect.top() + (textRect.height() - m_lineHeight) / 2);
-            if (laidOut)
+            if (laidOut) {
+                if (keepToCells && !inside(laidOut->ink.translated(topLeft), cell.rect))
+                    return refuse();
                 AddGlyphs(*laidOut, topLeft, colour);
-            else
+            } else {
+                const qreal baseline = topLeft.y() + m_numberGlyphs.baseline;
+                if (keepToCells &&
+                    !inside(QRectF(QPointF(topLeft.x() + m_numberGlyphs.inkLeft, baseline + m_numberGlyphs.inkTop),
+                                   QPointF(topLeft.x() + width + m_numberGlyphs.inkRight,
+                                           baseline + m_numberGlyphs.inkBottom)),
+                            cell.rect))
+                    return refuse();
                 AddNumberGlyphs(text, topLeft, colour);
+            }
             continue;
         }
-        const TLaidOut *laidOut = &LaidOut(text, option.font, true);
+        if (keepToCells && cell.rect.height() < std::max(kindSize, statusSize))
+            return refuse();
+        const TLaidOut &laidOut = LaidOut(text, option.font, true);
+        const int x = cell.rect.left() + 2 + kindSize + 1 + statusSize + 3;
+        const QRect textRect(x, cell.rect.top(), std::max(0, cell.rect.right() - x), cell.rect.height());
+        if (laidOut.text.size().width() > textRect.width()) {
+            // Drawn as cut by the painter, below, whose ink is not known here.
+            if (keepToCells)
+                return refuse();
+            namesCut = true;
+            continue;
+        }
+        const QPointF topLeft(textRect.left(), textRect.top() + (textRect.height() - nameLineHeight) / 2);
+        if (keepToCells && !inside(laidOut.ink.translated(topLeft), cell.rect))
+            return refuse();
+        AddGlyphs(laidOut, topLeft, selected ? selectedColour : textColour);
+    }
+
+    if (marked) {
+        QStyleOptionViewItem row, panel;
+        bool prepared = false;
+        for (const TCell &cell : cells) {
+            if (cell.marks == QStyle::State_None)
+                continue;
+            if (!cell.panelsByStyle) {
+                if (qAlpha(cell.panelsFill) != 0)
+                    painter->fillRect(cell.rect, QColor::fromRgba(cell.panelsFill));
+                continue;
+            }
+            if (!std::exchange(prepared, true))
+                PrepareCellPanels(option, row, panel);
+            PaintCellPanels(painter, row, panel, cell.rect, option.state | cell.marks,
+                            model.CellTextView(cell.row, cell.column, scratch), cell.column);
+        }
+    }
+    bool fontSet = false;
+    for (const TCell &cell : cells) {
+        if (cell.column != ColHybrid)
+            continue;
+        const QModelIndex index = model.index(cell.row, cell.column);
         int x = cell.rect.left() + 2;
         const QPixmap kind = Picture(PictureList::Hybrids, index.data(THybridGridModel::KindPictureRole).toInt(), ratio);
         if (!kind.isNull())
@@ -368,22 +488,23 @@ void THybridGridDelegate::PaintPlainCells(QPainter *painter, const QStyleOptionV
         if (!status.isNull())
             painter->drawPixmap(x, cell.rect.top() + (cell.rect.height() - statusSize) / 2, status);
         x += statusSize + 3;
-        const QRect textRect(x, cell.rect.top(), std::max(0, cell.rect.right() - x), cell.rect.height());
-        if (laidOut->text.size().width() <= textRect.width()) {
-            AddGlyphs(*laidOut, QPointF(textRect.left(), textRect.top() + (textRect.height() - nameLineHeight) / 2),
-                      textColour);
+        if (!namesCut)
             continue;
-        }
+        const QStringView text = model.CellTextView(cell.row, cell.column, scratch);
+        const QRect textRect(x, cell.rect.top(), std::max(0, cell.rect.right() - x), cell.rect.height());
+        if (LaidOut(text, option.font, true).text.size().width() <= textRect.width())
+            continue;
         if (!fontSet) {
             painter->setFont(option.font);
             fontSet = true;
         }
-        painter->setPen(textColour);
+        painter->setPen(cell.marks & QStyle::State_Selected ? selectedColour : textColour);
         painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
                           option.fontMetrics.elidedText(QString::fromRawData(text.data(), text.size()), Qt::ElideRight,
                                                         textRect.width()));
     }
     DrawGlyphBatches(painter);
+    return true;
 }
 
 } // namespace qrn

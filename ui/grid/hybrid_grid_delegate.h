@@ -43,17 +43,30 @@ public:
         std::vector<quint32> glyphs;
         std::vector<QPointF> positions;
     };
-    // A cell the view would paint with no selection, focus, hover or editing: its row and
-    // column in the grid's model, and its rectangle.
-    struct TPlainCell {
+    // A cell to paint: its row and column in the grid's model, its rectangle, and the marks the
+    // view adds to its state (selected, under the mouse, focused), none for a plain cell.
+    struct TCell {
         int row, column;
         QRect rect;
+        QStyle::State marks = QStyle::State_None;
+        // What the style's panels under a marked cell come to where the grid knows it: nothing,
+        // or one opaque colour filling the cell. Else the style paints them.
+        bool panelsByStyle = true;
+        QRgb panelsFill = 0;
     };
-    // Paints such cells exactly as paint() would, one by one, given the view's option for the
+    // Paints such cells exactly as the view would, one by one, given the view's option for the
     // paint; what is the same for every cell is worked out once, and the texts of all the cells
-    // are drawn together. The cells must not overlap.
-    void PaintPlainCells(QPainter *painter, const QStyleOptionViewItem &option, const THybridGridModel &model,
-                         std::span<const TPlainCell> cells) const;
+    // are drawn together after the panels. The cells must not overlap. With `keepToCells`, that
+    // order is shown to be the view's by every picture and glyph falling inside its own cell
+    // (the grid shows the style's panels do): false, having painted nothing, where it cannot be.
+    bool PaintCells(QPainter *painter, const QStyleOptionViewItem &option, const THybridGridModel &model,
+                    std::span<const TCell> cells, bool keepToCells) const;
+    // A cell's row and item panels as the view and paint() have the style paint them; the two
+    // options are made from the view's by PrepareCellPanels, once for many cells.
+    void PrepareCellPanels(const QStyleOptionViewItem &option, QStyleOptionViewItem &row,
+                           QStyleOptionViewItem &panel) const;
+    void PaintCellPanels(QPainter *painter, QStyleOptionViewItem &row, QStyleOptionViewItem &panel, QRect rect,
+                         QStyle::State state, QStringView text, int column) const;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
@@ -72,6 +85,8 @@ private:
         QStaticText text;
         std::vector<TGlyphs> runs;
         bool glyphsKnown;
+        // Where the glyphs' ink may fall, from the same corner.
+        QRectF ink;
     };
     // Measures what the grid's font needs, once for each font.
     void UseFont(const QFont &font) const;
@@ -84,6 +99,9 @@ private:
         std::array<quint32, 11> glyphs{};
         std::array<qreal, 11> advances{};
         qreal baseline = 0;
+        // Where a number's ink may fall, beyond the box of its advances from the baseline's left:
+        // to the left, to the right, above and below.
+        qreal inkLeft = 0, inkRight = 0, inkTop = 0, inkBottom = 0;
     };
     void LearnNumberGlyphs(const QFont &font) const;
     // A number's width put together from its characters', or -1 when it cannot be.
@@ -97,6 +115,7 @@ private:
     void AddGlyphs(const TLaidOut &laidOut, QPointF topLeft, const QColor &colour) const;
     void AddNumberGlyphs(QStringView text, QPointF topLeft, const QColor &colour) const;
     void DrawGlyphBatches(QPainter *painter) const;
+    void DropGlyphBatches() const;
     // The style's own way, for what the quick one leaves out (an open edit).
     void PaintPanel(QPainter *painter, const QStyleOptionViewItem &option, QStringView text,
                     Qt::Alignment alignment) const;
