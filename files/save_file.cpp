@@ -186,6 +186,88 @@ constexpr unsigned MaxHelpers = 3;
 constexpr std::size_t WritebackBytes = std::size_t(1) << 20;
 #endif
 
+// Threads lent to one save at a time, started by the first and kept for the life of the
+// process: starting three threads took about as long as writing a MB.
+class TSaveHelpers {
+public:
+    // Never destroyed: its threads wait for work until the process ends.
+    static TSaveHelpers &Shared()
+    {
+        static TSaveHelpers *pool = new TSaveHelpers;
+#ifdef Q_OS_UNIX
+        // A child made by fork has none of its parent's threads, and their waits may have left
+        // the pool's locks in any state: the child starts a pool of its own.
+        if (pool->m_process != ::getpid())
+            pool = new TSaveHelpers(pool);
+#endif
+        return *pool;
+    }
+
+    // Has up to `wanted` helpers each run work once, until Recall; how many there are. None
+    // when another save has them.
+    unsigned Lend(unsigned wanted, const std::function<void()> &work)
+    {
+        if (!m_busy.try_lock())
+            return 0;
+        const std::lock_guard lock(m_mutex);
+        try {
+            for (; m_threads < wanted; ++m_threads)
+                std::thread([this] { Help(); }).detach();
+        } catch (const std::system_error &) {
+            // No more threads to be had: the ones there are do the work.
+        }
+        m_work = &work;
+        m_seats = std::min(wanted, m_threads);
+        if (m_seats > 0)
+            m_wake.notify_all();
+        else
+            m_busy.unlock();
+        return m_seats;
+    }
+    // Takes back what Lend gave: no helper starts on the work after this, and those that did
+    // are done with it on return.
+    void Recall()
+    {
+        std::unique_lock lock(m_mutex);
+        m_work = nullptr;
+        m_seats = 0;
+        m_done.wait(lock, [&] { return m_active == 0; });
+        m_busy.unlock();
+    }
+
+private:
+    TSaveHelpers() = default;
+#ifdef Q_OS_UNIX
+    explicit TSaveHelpers(TSaveHelpers *parents) : m_parents(parents) {}
+#endif
+
+    void Help()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [&] { return m_work != nullptr && m_seats > 0; });
+            --m_seats;
+            ++m_active;
+            const std::function<void()> &work = *m_work;
+            lock.unlock();
+            work();
+            lock.lock();
+            if (--m_active == 0)
+                m_done.notify_all();
+        }
+    }
+
+    std::mutex m_busy; // held by the save the helpers are lent to
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_done;
+    const std::function<void()> *m_work = nullptr;
+    unsigned m_threads = 0, m_seats = 0, m_active = 0;
+#ifdef Q_OS_UNIX
+    const pid_t m_process = ::getpid();
+    [[maybe_unused]] TSaveHelpers *const m_parents = nullptr; // kept, not freed: its threads live on in the parent
+#endif
+};
+
 class TSlotRing {
 public:
     explicit TSlotRing(const TTextParts &text) : m_text(text)
@@ -201,25 +283,28 @@ public:
     }
     ~TSlotRing() { StopHelpers(); }
 
-    // Helpers that make slots ahead of the writer; fewer when no more threads are to be had.
+    // Helpers that make slots ahead of the writer, as many as the machine and the text allow.
     void StartHelpers()
     {
         const unsigned cores = std::thread::hardware_concurrency();
         const std::size_t wanted = std::min<std::size_t>({MaxHelpers, cores > 1 ? cores - 1 : 0, m_slots - 1});
-        try {
-            while (m_helpers.size() < wanted)
-                m_helpers.emplace_back([this] { HelperLoop(); });
-        } catch (const std::system_error &) {
-        }
+        if (wanted > 0)
+            m_helpers = TSaveHelpers::Shared().Lend(unsigned(wanted), m_helperWork);
     }
 
-    // Writes every slot in order; the error's text when a write fails.
+    // Writes every slot in order; the error's text when a write fails. The helpers are done
+    // with the file on return.
     std::optional<QString> WriteTo(QSaveFile &file)
     {
-#ifdef Q_OS_LINUX
-        std::size_t bytes = 0, handedOver = 0;
-#endif
+        const auto stop = qScopeGuard([this] { StopHelpers(); });
         TSlice slices[RingSlots];
+#ifdef Q_OS_LINUX
+        {
+            const std::lock_guard lock(m_mutex);
+            m_file = file.handle();
+        }
+        std::size_t bytes = 0;
+#endif
         for (std::size_t next = 0; next < m_slots;) {
             std::unique_lock lock(m_mutex);
             std::size_t ready = 0;
@@ -245,14 +330,17 @@ public:
 #ifdef Q_OS_LINUX
             for (std::size_t i = 0; i < ready; ++i)
                 bytes += m_sizes[(next + i) % m_places];
-            if (bytes - handedOver >= WritebackBytes) {
-                ::sync_file_range(file.handle(), off64_t(handedOver), off64_t(bytes - handedOver), SYNC_FILE_RANGE_WRITE);
-                handedOver = bytes;
-            }
 #endif
             next += ready;
             lock.lock();
             m_written = next;
+#ifdef Q_OS_LINUX
+            m_writtenBytes = bytes;
+            // Alone, the writer hands the bytes over itself; else a helper with nothing to
+            // make does, while this thread goes on writing.
+            if (m_helpers == 0 && bytes - m_handedOver >= WritebackBytes)
+                StartWriteback(lock);
+#endif
             if (m_helpersWaiting > 0)
                 m_freed.notify_all();
         }
@@ -295,13 +383,39 @@ private:
             m_made.notify_one();
     }
 
+#ifdef Q_OS_LINUX
+    bool WritebackDue() const { return m_file >= 0 && m_writtenBytes - m_handedOver >= WritebackBytes; }
+    // Asks the system to start writing out what was written since the last time; a hint only,
+    // as the sync at the commit is what makes the file durable.
+    void StartWriteback(std::unique_lock<std::mutex> &lock)
+    {
+        const std::size_t from = m_handedOver, to = m_writtenBytes;
+        m_handedOver = to;
+        lock.unlock();
+        ::sync_file_range(m_file, off64_t(from), off64_t(to - from), SYNC_FILE_RANGE_WRITE);
+        lock.lock();
+    }
+#endif
+
     void HelperLoop()
     {
         std::unique_lock lock(m_mutex);
-        while (!m_stop && !m_failure && m_claimed < m_slots) {
+        while (!m_stop && !m_failure) {
+#ifdef Q_OS_LINUX
+            if (WritebackDue()) {
+                StartWriteback(lock);
+                continue;
+            }
+#endif
             if (!CanClaim()) {
                 ++m_helpersWaiting;
-                m_freed.wait(lock, [&] { return m_stop || CanClaim(); });
+                m_freed.wait(lock, [&] {
+#ifdef Q_OS_LINUX
+                    if (WritebackDue())
+                        return true;
+#endif
+                    return m_stop || CanClaim();
+                });
                 --m_helpersWaiting;
                 continue;
             }
@@ -318,27 +432,33 @@ private:
 
     void StopHelpers()
     {
+        if (m_helpers == 0)
+            return;
         {
             const std::lock_guard lock(m_mutex);
             m_stop = true;
         }
         m_freed.notify_all();
-        for (std::thread &helper : m_helpers)
-            helper.join();
-        m_helpers.clear();
+        TSaveHelpers::Shared().Recall();
+        m_helpers = 0;
     }
 
     const TTextParts &m_text;
     std::size_t m_perSlot = 1, m_slotRoom = 0, m_slots = 1, m_places = 1;
     std::unique_ptr<char[]> m_memory;
     std::vector<std::size_t> m_sizes, m_holds; // per place: the bytes made, and the slot they are
-    std::vector<std::thread> m_helpers;
+    const std::function<void()> m_helperWork = [this] { HelperLoop(); };
+    unsigned m_helpers = 0;
     std::mutex m_mutex;
     std::condition_variable m_made, m_freed;
     std::size_t m_claimed = 0, m_written = 0;
     unsigned m_helpersWaiting = 0;
     bool m_writerWaits = false, m_stop = false;
     std::exception_ptr m_failure;
+#ifdef Q_OS_LINUX
+    int m_file = -1;
+    std::size_t m_writtenBytes = 0, m_handedOver = 0;
+#endif
 };
 
 } // namespace

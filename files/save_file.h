@@ -66,8 +66,8 @@ private:
     std::size_t m_next = 0;
     bool m_started = false, m_ended = false;
 };
-// SaveFileAtomically with the text made run by run on several threads into a reused ring of a
-// few MB, written in order while later runs are made.
+// SaveFileAtomically with the text made run by run on several threads into a ring of a few MB,
+// written in order while later runs are made.
 std::optional<QString> SaveFileInParts(const QString &path, const TTextParts &text, TLinks links = TLinks::Follow);
 
 // The whole file, or the error's text; missing tells that nothing of that name exists.
