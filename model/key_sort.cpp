@@ -174,10 +174,19 @@ TKeyBuffers &KeptKeyBuffers(std::size_t n, std::size_t parts)
         if (part.lowDigits.size() != DigitCount)
             part.lowDigits.assign(DigitCount, 0);
     // Room for a longer list only: a shorter one uses the front. A list far shorter than the
-    // room gives most of it back.
-    if (buffers.keys.size() < n || buffers.keys.size() / 4 > n + DigitCount)
-        std::vector<std::uint32_t>(std::max<std::size_t>(n, 1)).swap(buffers.keys);
+    // room gives most of it back, and the whole keys of a wide sort go.
+    if (buffers.lowKeys.size() < n || buffers.lowKeys.size() / 4 > n + DigitCount) {
+        std::vector<std::uint16_t>(std::max<std::size_t>(n, 1)).swap(buffers.lowKeys);
+        std::vector<std::uint32_t>().swap(buffers.keys);
+    }
     return buffers;
+}
+
+std::uint32_t *KeptWholeKeys(TKeyBuffers &buffers, std::size_t n)
+{
+    if (buffers.keys.size() < n)
+        std::vector<std::uint32_t>(std::max<std::size_t>(n, 1)).swap(buffers.keys);
+    return buffers.keys.data();
 }
 
 std::size_t KeyPartsFor(std::size_t n)
@@ -197,57 +206,83 @@ void ForEachKeyPart(std::size_t n, std::size_t parts,
         part(p);
 }
 
-void OrderByCountedKeys(std::size_t n, const std::uint32_t *keys, std::vector<TKeyPart> &parts,
-                        std::vector<std::uint32_t> &order)
+namespace {
+
+// The order's room, kept at exactly n entries so that a grown list leaves no spare room behind;
+// it is written in place (the keys are all that is read).
+std::uint32_t *OrderRoom(std::size_t n, std::vector<std::uint32_t> &order)
 {
-    std::uint32_t low = 0xFFFFFFFFu, high = 0;
+    if (order.size() != n || order.capacity() != n)
+        std::vector<std::uint32_t>(n).swap(order);
+    return order.data();
+}
+
+void KeyRange(const std::vector<TKeyPart> &parts, std::uint32_t &low, std::uint32_t &high)
+{
+    low = 0xFFFFFFFFu;
+    high = 0;
     for (const TKeyPart &part : parts) {
         low = std::min(low, part.low);
         high = std::max(high, part.high);
     }
-    // The order is written straight into the vector it replaces (the keys are all that is
-    // read), kept at exactly n entries so that a grown list leaves no spare room behind.
-    if (order.size() != n || order.capacity() != n)
-        std::vector<std::uint32_t>(n).swap(order);
-    std::uint32_t *sorted = order.data();
-    if (n == 0 || high - low <= DigitMask) {
-        // All keys within 65536 of the lowest: their low 16 bits, counted from the lowest's,
-        // order them. Each part's entries go after the same keys of the parts before it.
-        const std::uint32_t span = n == 0 ? 0 : high - low;
-        std::uint32_t at = 0;
-        for (std::uint32_t d = 0; d <= span; ++d) {
-            const std::size_t digit = (low + d) & DigitMask;
-            for (TKeyPart &part : parts)
-                at += std::exchange(part.lowDigits[digit], at);
-        }
-        ForEachKeyPart(n, parts.size(), [&](std::size_t p, std::size_t begin, std::size_t end) {
-            std::uint32_t *start = parts[p].lowDigits.data();
-            for (std::size_t e = begin; e < end; ++e)
-                sorted[start[keys[e] & DigitMask]++] = std::uint32_t(e);
-            // Only the digits of this sort's range were touched.
-            for (std::uint32_t d = 0; d <= span; ++d)
-                start[(low + d) & DigitMask] = 0;
-        });
-    } else {
-        // Wide keys: two stable passes of 16 bits each, low digit first.
-        std::vector<std::uint32_t> start(DigitCount + 1);
-        const std::unique_ptr<std::uint32_t[]> byLow(new std::uint32_t[n]);
-        for (std::size_t d = 0; d <= DigitMask; ++d) {
-            std::uint32_t count = 0;
-            for (TKeyPart &part : parts)
-                count += std::exchange(part.lowDigits[d], 0u);
-            start[d + 1] = start[d] + count;
-        }
-        for (std::size_t e = 0; e < n; ++e)
-            byLow[start[keys[e] & DigitMask]++] = std::uint32_t(e);
-        std::fill(start.begin(), start.end(), 0u);
-        for (std::size_t e = 0; e < n; ++e)
-            ++start[(keys[e] >> 16) + 1];
-        for (std::size_t d = 1; d < start.size(); ++d)
-            start[d] += start[d - 1];
-        for (std::size_t i = 0; i < n; ++i)
-            sorted[start[keys[byLow[i]] >> 16]++] = byLow[i];
+}
+
+} // namespace
+
+bool KeysAreNarrow(const std::vector<TKeyPart> &parts)
+{
+    std::uint32_t low = 0, high = 0;
+    KeyRange(parts, low, high);
+    return low > high || high - low <= DigitMask;
+}
+
+void OrderByNarrowKeys(std::size_t n, const std::uint16_t *lowKeys, std::vector<TKeyPart> &parts,
+                       std::vector<std::uint32_t> &order)
+{
+    // All keys within 65536 of the lowest: their low 16 bits, counted from the lowest's, order
+    // them. Each part's entries go after the same keys of the parts before it.
+    std::uint32_t low = 0, high = 0;
+    KeyRange(parts, low, high);
+    std::uint32_t *sorted = OrderRoom(n, order);
+    const std::uint32_t span = n == 0 ? 0 : high - low;
+    std::uint32_t at = 0;
+    for (std::uint32_t d = 0; d <= span; ++d) {
+        const std::size_t digit = (low + d) & DigitMask;
+        for (TKeyPart &part : parts)
+            at += std::exchange(part.lowDigits[digit], at);
     }
+    ForEachKeyPart(n, parts.size(), [&](std::size_t p, std::size_t begin, std::size_t end) {
+        std::uint32_t *start = parts[p].lowDigits.data();
+        for (std::size_t e = begin; e < end; ++e)
+            sorted[start[lowKeys[e]]++] = std::uint32_t(e);
+        // Only the digits of this sort's range were touched.
+        for (std::uint32_t d = 0; d <= span; ++d)
+            start[(low + d) & DigitMask] = 0;
+    });
+}
+
+void OrderByWholeKeys(std::size_t n, const std::uint32_t *keys, std::vector<TKeyPart> &parts,
+                      std::vector<std::uint32_t> &order)
+{
+    // Wide keys: two stable passes of 16 bits each, low digit first.
+    std::uint32_t *sorted = OrderRoom(n, order);
+    std::vector<std::uint32_t> start(DigitCount + 1);
+    const std::unique_ptr<std::uint32_t[]> byLow(new std::uint32_t[n]);
+    for (std::size_t d = 0; d <= DigitMask; ++d) {
+        std::uint32_t count = 0;
+        for (TKeyPart &part : parts)
+            count += std::exchange(part.lowDigits[d], 0u);
+        start[d + 1] = start[d] + count;
+    }
+    for (std::size_t e = 0; e < n; ++e)
+        byLow[start[keys[e] & DigitMask]++] = std::uint32_t(e);
+    std::fill(start.begin(), start.end(), 0u);
+    for (std::size_t e = 0; e < n; ++e)
+        ++start[(keys[e] >> 16) + 1];
+    for (std::size_t d = 1; d < start.size(); ++d)
+        start[d] += start[d - 1];
+    for (std::size_t i = 0; i < n; ++i)
+        sorted[start[keys[byLow[i]] >> 16]++] = byLow[i];
 }
 
 } // namespace qrn
