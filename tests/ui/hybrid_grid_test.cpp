@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <array>
+#include <functional>
 #include <limits>
 #include <numeric>
 #include <tuple>
@@ -1050,6 +1051,46 @@ TEST_F(HybridGridTest, AnAddRepaintsAllThatItChangesOnScreen)
         const QImage afterAdd = OnScreen();
         EXPECT_EQ(afterAdd, RepaintedOnScreen()) << what;
     }
+}
+
+// The same after a new list replaced the old one, the way a load replaces it: from and to an
+// empty grid, fewer rows or more (the scroll bar coming and going), scrolled down, with a row
+// selected, sorted, with a column moved, and the same list again.
+TEST_F(HybridGridTest, ANewListRepaintsAllThatItChangesOnScreen)
+{
+    const auto list = [](int rows, int seed) {
+        std::vector<THybridData> hybrids;
+        for (int i = 0; i < rows; ++i)
+            hybrids.push_back(Hybrid((i * 5 + seed) % 9, (i * 7 + seed) % 13));
+        return hybrids;
+    };
+    struct TStep {
+        const char *what;
+        int rows;
+        std::function<void()> before;
+    };
+    const std::vector<TStep> steps = {
+        {"first rows", 5, nullptr},
+        {"rows enough to scroll", 400, nullptr},
+        {"after scrolling down", 400, [this] { grid->scrollToBottom(); }},
+        {"fewer rows, one selected", 30, [this] { Click(3, ColQty); }},
+        {"after a sort", 300, [this] { ClickHeading(ColCY); }},
+        {"with a column moved", 12, [this] { grid->horizontalHeader()->moveSection(ColCY, ColumnCount - 1); }},
+        {"the same list again", 12, nullptr},
+        {"no rows", 0, nullptr},
+    };
+    Load({});
+    OnScreen();
+    int seed = 0;
+    for (const TStep &step : steps) {
+        if (step.before)
+            step.before();
+        OnScreen();
+        Load(list(step.rows, step.rows == 12 ? 1 : ++seed));
+        const QImage afterLoad = OnScreen();
+        EXPECT_EQ(afterLoad, RepaintedOnScreen()) << step.what;
+    }
+    grid->horizontalHeader()->moveSection(ColumnCount - 1, ColCY);
 }
 
 TEST_F(HybridGridTest, AfterARebuildTheArrowKeysLandInTheCurrentColumn)

@@ -54,7 +54,8 @@ public:
 // The heading shows the sort and, with no section highlighted, nothing of the current cell or
 // the selection: neither repaints it (every edit moves the current column). Nor does a sort of
 // the rows, after which the view would lay out and repaint every heading: the columns stand as
-// they were, and the two headings whose sort mark moved repaint themselves.
+// they were, and the two headings whose sort mark moved repaint themselves. Nor does a new list
+// (a model reset) that leaves the columns as they were: every load would repaint the heading.
 class TColumnHeader : public QHeaderView {
 public:
     explicit TColumnHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {}
@@ -71,12 +72,15 @@ public:
     void reset() override
     {
         m_rowsSorted = false;
+        // count() first does a layout still due, which is then not skipped.
+        m_columnsKept = model() && count() == model()->columnCount(rootIndex());
         QHeaderView::reset();
     }
     void doItemsLayout() override
     {
         const bool rowsSorted = std::exchange(m_rowsSorted, false);
-        if (rowsSorted && model() && count() == model()->columnCount(rootIndex()))
+        const bool columnsKept = std::exchange(m_columnsKept, false);
+        if ((rowsSorted || columnsKept) && model() && count() == model()->columnCount(rootIndex()))
             return;
         QHeaderView::doItemsLayout();
     }
@@ -95,6 +99,7 @@ protected:
 
 private:
     bool m_rowsSorted = false;
+    bool m_columnsKept = false;
 };
 
 class TScrollBarStyle : public QProxyStyle {
@@ -232,6 +237,9 @@ void THybridGrid::RefreshHybridGrid()
 {
     DropEdit();
     m_model->Rebuild();
+    // Laid out at once, so that the first paint shows the rows with the scroll bar they need:
+    // else the paint comes first, and the rows are painted again once the bar has changed.
+    executeDelayedItemsLayout();
     scrollToTop();
 }
 
