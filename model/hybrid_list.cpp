@@ -1,12 +1,46 @@
 #include "model/hybrid_list.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <utility>
 
 #include "model/integer_rule.h"
+#include "model/key_sort.h"
 #include "model/scoring.h"
 
 namespace qrn {
+
+namespace {
+
+// Giving a list of tens of MB back to the system frees its pages one by one: about 5 ms for a
+// million entries, a tenth of their load, spent after the new list is in place and before the
+// grid shows it. Nobody waits for that on a helper thread. A smaller list goes back to the heap
+// at once and is freed here.
+constexpr std::size_t ReleasedApartBytes = std::size_t(16) << 20;
+
+void Release(THybridDataArray &&hybrids) noexcept
+{
+    if (hybrids.capacity() * sizeof(THybridData) >= ReleasedApartBytes) {
+        try {
+            std::thread([old = std::move(hybrids)]() mutable { THybridDataArray().swap(old); }).detach();
+            return;
+        } catch (...) {
+            // No thread to be had: the list, moved into the task, was freed with it.
+        }
+    }
+    THybridDataArray().swap(hybrids);
+}
+
+} // namespace
+
+THybridList::TTakenHybrids &THybridList::TTakenHybrids::operator=(TTakenHybrids &&other) noexcept
+{
+    Release(std::exchange(m_hybrids, std::move(other.m_hybrids)));
+    return *this;
+}
+
+THybridList::TTakenHybrids::~TTakenHybrids() { Release(std::move(m_hybrids)); }
 
 std::string FileNamePart(std::string_view path)
 {
@@ -27,7 +61,15 @@ bool IsValidHybrid(const THybridData &hybrid)
 
 bool THybridList::AllValid(const THybridDataArray &hybrids)
 {
-    return std::all_of(hybrids.begin(), hybrids.end(), IsValidHybrid);
+    // A long list is checked in parts on the sort's threads: the check is the first to read a
+    // freshly read list, and so waits on memory more than it computes.
+    std::atomic<bool> valid{true};
+    ForEachKeyPart(hybrids.size(), KeyPartsFor(hybrids.size()), [&](std::size_t, std::size_t begin, std::size_t end) {
+        const THybridData *h = hybrids.data();
+        if (!std::all_of(h + begin, h + end, IsValidHybrid))
+            valid.store(false, std::memory_order_relaxed);
+    });
+    return valid.load(std::memory_order_relaxed);
 }
 
 void THybridList::SetPanel(std::string text)
@@ -159,7 +201,7 @@ bool THybridList::HybridsLoaded(THybridDataArray hybrids)
 {
     if (!AllValid(hybrids))
         return false;
-    recaHybrids = std::move(hybrids);
+    Release(std::exchange(recaHybrids, std::move(hybrids)));
     ListChanged();
     SetHybridChanges(false);
     return true;
@@ -167,7 +209,7 @@ bool THybridList::HybridsLoaded(THybridDataArray hybrids)
 
 void THybridList::HybridsLoadFailed()
 {
-    recaHybrids = {};
+    Release(std::exchange(recaHybrids, {}));
     sHybridsFile.clear();
     ListChanged();
 }

@@ -39,6 +39,10 @@ public:
     class TTakenHybrids {
     public:
         TTakenHybrids() = default;
+        TTakenHybrids(TTakenHybrids &&) = default;
+        TTakenHybrids &operator=(TTakenHybrids &&other) noexcept;
+        // A long list is freed on a helper thread, as a document frees the list a load replaced.
+        ~TTakenHybrids();
         std::size_t size() const { return m_hybrids.size(); }
         const THybridDataArray &hybrids() const { return m_hybrids; }
 

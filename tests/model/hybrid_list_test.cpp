@@ -288,3 +288,34 @@ TEST(HybridList, TakenEntriesGoBackWithoutACopy)
     ASSERT_EQ(replaced.size(), 1u);
     EXPECT_EQ(replaced.hybrids()[0], NewHybridData(1));
 }
+
+// A long list is checked in parts on several threads, and an old list of tens of MB is let go on
+// another: one bad entry anywhere, at either side of a part's edge too, still refuses the whole
+// list, and the list that stays is the one loaded last.
+TEST(HybridList, ALongListIsCheckedWholeAndTheOldOneLetGo)
+{
+    constexpr std::size_t n = 1'000'000;
+    const THybridData before = NewHybridData(2), good = NewHybridData(6);
+    THybridList doc;
+    ASSERT_TRUE(doc.HybridsLoaded(THybridDataArray(n, before)));
+    for (const std::size_t bad : {std::size_t{0}, n / 4 - 1, n / 4, n / 2 + 1, n - 1}) {
+        THybridDataArray list(n, good);
+        list[bad].Status = 4;
+        EXPECT_FALSE(doc.HybridsLoaded(std::move(list))) << bad;
+        EXPECT_EQ(doc.size(), n) << bad;
+        EXPECT_EQ(doc[bad], before) << bad;
+    }
+    ASSERT_TRUE(doc.HybridsLoaded(THybridDataArray(n, good)));
+    ASSERT_EQ(doc.size(), n);
+    EXPECT_EQ(doc[0], good);
+    EXPECT_EQ(doc[n - 1], good);
+    // Taken lists too, replaced or dropped.
+    THybridList::TTakenHybrids taken = doc.TakeHybrids();
+    ASSERT_TRUE(doc.HybridsLoaded(THybridDataArray(n / 2, before)));
+    taken = doc.TakeHybrids();
+    EXPECT_EQ(taken.size(), n / 2);
+    EXPECT_EQ(doc.PutBackHybrids(std::move(taken)).size(), 0u);
+    EXPECT_EQ(doc.size(), n / 2);
+    doc.HybridsLoadFailed();
+    EXPECT_TRUE(doc.Hybrids().empty());
+}
