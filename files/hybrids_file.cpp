@@ -754,8 +754,8 @@ struct TWrittenForm {
     }
     bool Entry(THybridData &h)
     {
-#if defined(QRN_SSE2) && defined(__SIZEOF_INT128__)
-        if (QuickEntry(h))
+#ifdef QRN_SSE2
+        if (MaskedEntry<false>(h) || MaskedEntry<true>(h))
             return true;
 #endif
         return Literal("{\"HybridID\":") && Number(h.HybridID) && Literal(",\"CY\":") && Number(h.CY) &&
@@ -765,89 +765,205 @@ struct TWrittenForm {
                Number(h.Aspects.Rea) && Literal(",\"Res\":") && Number(h.Aspects.Res) && Literal("}}") &&
                IsKnownKind(h.HybridID) && h.Status >= 0 && h.Status <= 3;
     }
-#if defined(QRN_SSE2) && defined(__SIZEOF_INT128__)
-    // The same entry read without following it byte by byte: where its nine numbers lie comes
-    // from one mask of digits and minus signs over the next 128 bytes, so that the literals and
-    // the numbers are checked independently of each other. Takes only what the byte-by-byte
-    // reading takes, with the same values; anything else (a longer entry, fewer bytes left) is
-    // left to it.
-    bool QuickEntry(THybridData &h)
+#ifdef QRN_SSE2
+    // The same entry read from masks of its bytes, without a branch per byte: each number runs
+    // from where its literal ends to the next byte that is not part of a number, so the numbers'
+    // places follow from one another by a shift and a count each, and each literal is compared
+    // where they put it. Two masks of 64 bytes: the entry's start, and the aspects from the
+    // first one's value on. Unsigned, as most entries are, a minus sign ends a number as any
+    // other byte does, and only numbers of 1 to 4 digits are taken; the signed reading takes the
+    // rest. Takes only what the byte-by-byte reading takes, with the same values; anything else
+    // (a long number, fewer bytes left) is left to it.
+    template <bool Signed>
+    bool MaskedEntry(THybridData &h)
     {
-        constexpr std::size_t span = 128;
-        if (std::size_t(end - p) < span)
+        if (std::size_t(end - p) < 128)
             return false;
-        unsigned __int128 number = 0, minus = 0;
-        const __m128i zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9), dash = _mm_set1_epi8('-');
-        for (int i = 0; i < 8; ++i) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * i));
-            const __m128i less = _mm_sub_epi8(v, zero);
-            const __m128i isMinus = _mm_cmpeq_epi8(v, dash);
-            const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(less, nine), less);
-            number |= static_cast<unsigned __int128>(unsigned(_mm_movemask_epi8(_mm_or_si128(isDigit, isMinus))))
-                      << (16 * i);
-            minus |= static_cast<unsigned __int128>(unsigned(_mm_movemask_epi8(isMinus))) << (16 * i);
-        }
-        const unsigned __int128 firsts = number & ~(number << 1);
-        unsigned __int128 starts = firsts, ends = ~number & (number << 1);
-        unsigned s[9], e[9];
-        for (int i = 0; i < 9; ++i) {
-            if (!starts || !ends)
-                return false;
-            s[i] = CountrZero(starts);
-            e[i] = CountrZero(ends);
-            starts &= starts - 1;
-            ends &= ends - 1;
-        }
-        // Past the last number, the next entry's are no concern; before it, a minus sign only
-        // starts a number.
-        const unsigned last = e[8];
-        const unsigned __int128 before = (static_cast<unsigned __int128>(1) << last) - 1;
-        if (last + 2 > span || (minus & ~firsts & before) != 0)
+        // A number from bit s is as long as the zeros from s in the mask of other bytes; with a
+        // one put at bit 63, a number that reaches it puts the places past the mask.
+        const auto run = [](std::uint64_t others, unsigned from) {
+            return unsigned(std::countr_zero((others >> (from & 63)) | std::uint64_t(1) << 63));
+        };
+        // The places first, then the bytes there, which lie in the mask only when the last
+        // number's end does (each place is past the one before).
+        const TByteBits a = ByteBits<Signed>(p);
+        const unsigned n0 = run(~a.number, 12), s1 = 12 + n0 + 6;
+        const unsigned n1 = run(~a.number, s1), s2 = s1 + n1 + 12;
+        const unsigned n2 = run(~a.number, s2), s3 = s2 + n2 + 10;
+        const unsigned n3 = run(~a.number, s3), aspectsAt = s3 + n3;
+        if (aspectsAt >= 63 || std::size_t(end - p) < aspectsAt + 18 + 64)
             return false;
-        const bool literals = s[0] == 12 && Same<12>(p, "{\"HybridID\":") && Gap<6>(e[0], s[1], ",\"CY\":") &&
-                              Gap<12>(e[1], s[2], ",\"Quantity\":") && Gap<10>(e[2], s[3], ",\"Status\":") &&
-                              Gap<18>(e[3], s[4], ",\"Aspects\":{\"Con\":") && Gap<7>(e[4], s[5], ",\"Den\":") &&
-                              Gap<7>(e[5], s[6], ",\"Mal\":") && Gap<7>(e[6], s[7], ",\"Rea\":") &&
-                              Gap<7>(e[7], s[8], ",\"Res\":") && Same<2>(p + last, "}}");
-        if (!literals)
+        std::conditional_t<Signed, TAnyNumbers, TShortNumbers> numbers;
+        numbers.template Add<0>(p + 12, n0);
+        numbers.template Add<1>(p + s1, n1);
+        numbers.template Add<2>(p + s2, n2);
+        numbers.template Add<3>(p + s3, n3);
+        std::uint64_t differs = Differs<12>(p, "{\"HybridID\":") | Differs<6>(p + s1 - 6, ",\"CY\":") |
+                                Differs<12>(p + s2 - 12, ",\"Quantity\":") |
+                                Differs<10>(p + s3 - 10, ",\"Status\":") |
+                                Differs<18>(p + aspectsAt, ",\"Aspects\":{\"Con\":");
+        const char *const q = p + aspectsAt + 18;
+        const TByteBits b = ByteBits<Signed>(q);
+        const unsigned n4 = run(~b.number, 0), s5 = n4 + 7;
+        const unsigned n5 = run(~b.number, s5), s6 = s5 + n5 + 7;
+        const unsigned n6 = run(~b.number, s6), s7 = s6 + n6 + 7;
+        const unsigned n7 = run(~b.number, s7), s8 = s7 + n7 + 7;
+        const unsigned n8 = run(~b.number, s8), last = s8 + n8;
+        if (last >= 63)
             return false;
-        std::int32_t values[9];
-        for (int i = 0; i < 9; ++i)
-            if (!NumberAt(s[i], e[i], values[i]))
-                return false;
-        h.HybridID = values[0];
-        h.CY = values[1];
-        h.Quantity = values[2];
-        h.Status = values[3];
-        h.Aspects = {values[4], values[5], values[6], values[7], values[8]};
-        if (!IsKnownKind(h.HybridID) || h.Status < 0 || h.Status > 3)
+        numbers.template Add<4>(q, n4);
+        numbers.template Add<5>(q + s5, n5);
+        numbers.template Add<6>(q + s6, n6);
+        numbers.template Add<7>(q + s7, n7);
+        numbers.template Add<8>(q + s8, n8);
+        differs |= Differs<7>(q + s5 - 7, ",\"Den\":") | Differs<7>(q + s6 - 7, ",\"Mal\":") |
+                   Differs<7>(q + s7 - 7, ",\"Rea\":") | Differs<7>(q + s8 - 7, ",\"Res\":") |
+                   Differs<2>(q + last, "}}");
+        if (differs != 0 || !numbers.Read(a, aspectsAt, b, last))
             return false;
-        p += last + 2;
+        const std::uint32_t *const values = numbers.values;
+        const std::int32_t kind = std::int32_t(values[0]), status = std::int32_t(values[3]);
+        if (!IsKnownKind(kind) || status < 0 || status > 3)
+            return false;
+        h.HybridID = kind;
+        h.CY = std::int32_t(values[1]);
+        h.Quantity = std::int32_t(values[2]);
+        h.Status = status;
+        h.Aspects = {std::int32_t(values[4]), std::int32_t(values[5]), std::int32_t(values[6]),
+                     std::int32_t(values[7]), std::int32_t(values[8])};
+        p = q + last + 2;
         return true;
     }
-    static unsigned CountrZero(unsigned __int128 x)
+    // Bits of the 64 bytes from `at`: those that are part of a number (a digit, or signed also a
+    // minus sign), and signed also the minus signs among them and the zeros.
+    struct TByteBits {
+        std::uint64_t number = 0, minus = 0, zero = 0;
+    };
+    template <bool Signed>
+    static TByteBits ByteBits(const char *at)
     {
-        const std::uint64_t low = std::uint64_t(x);
-        return low ? unsigned(std::countr_zero(low)) : 64 + unsigned(std::countr_zero(std::uint64_t(x >> 64)));
+        // Less 0xB0, '0'..'9' become -128..-119, the only bytes below -118.
+        const __m128i shift = _mm_set1_epi8(char(0xB0)), below = _mm_set1_epi8(-118), dash = _mm_set1_epi8('-'),
+                      zero = _mm_set1_epi8('0');
+        TByteBits bits;
+        for (int i = 0; i < 4; ++i) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 16 * i));
+            __m128i number = _mm_cmpgt_epi8(below, _mm_sub_epi8(v, shift));
+            if constexpr (Signed) {
+                const __m128i minus = _mm_cmpeq_epi8(v, dash);
+                number = _mm_or_si128(number, minus);
+                bits.minus |= std::uint64_t(unsigned(_mm_movemask_epi8(minus))) << (16 * i);
+                bits.zero |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)))) << (16 * i);
+            }
+            bits.number |= std::uint64_t(unsigned(_mm_movemask_epi8(number))) << (16 * i);
+        }
+        return bits;
     }
-    // The literal between the number ending at `from` and the one starting at `to`.
+    // Whether the numbers of a mask, in the bits of `range`, break the rules: a minus sign only
+    // first and before a digit, a leading zero only as zero itself. The numbers end before the
+    // mask's last byte, so each byte's next one is in the mask.
+    static bool Malformed(const TByteBits &bits, std::uint64_t range)
+    {
+        const std::uint64_t minus = bits.minus & range, digits = bits.number & ~bits.minus;
+        const std::uint64_t firstDigits = digits & ~(digits << 1);
+        return ((minus & (bits.number << 1)) | (minus & ~(digits >> 1)) |
+                (bits.zero & firstDigits & (digits >> 1) & range)) != 0;
+    }
+    // Numbers of 1 to 4 digits and no sign, valued two at a time in one word as they are found.
+    struct TShortNumbers {
+        std::uint32_t values[9];
+        std::uint64_t pending = 0;
+        unsigned lengths = 0; // each length less one, or'ed: below 4 when all are 1 to 4
+        bool leadingZero = false;
+
+        template <int I>
+        void Add(const char *at, unsigned n)
+        {
+            lengths |= n - 1;
+            // The digits end the word, zeros before them; past a short number's end the bytes
+            // are shifted out.
+            const std::uint64_t digits = (Load<std::uint32_t>(at) - 0x30303030u) << ((32 - 8 * n) & 31);
+            if constexpr (I % 2 == 0) {
+                pending = digits | std::uint64_t(n) << 32;
+            } else {
+                Pair(pending, digits, n, values[I - 1], values[I]);
+            }
+        }
+        bool Read(const TByteBits &, unsigned, const TByteBits &, unsigned)
+        {
+            std::uint32_t unused;
+            Pair(pending, 0, 1, values[8], unused);
+            return lengths < 4 && !leadingZero;
+        }
+
+    private:
+        // Two numbers' digits, the first's length above them: bytes 0 and 2 of each half become
+        // the values of its two pairs of digits, then the high 16 bits of each half its value.
+        void Pair(std::uint64_t first, std::uint64_t second, unsigned n, std::uint32_t &a, std::uint32_t &b)
+        {
+            const unsigned m = unsigned(first >> 32) & 7;
+            const std::uint64_t digits = (first & 0xFFFFFFFFu) | second << 32;
+            const std::uint64_t pairs = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FFu;
+            const std::uint64_t both = pairs * (1 + (std::uint64_t(100) << 16));
+            a = std::uint32_t(both >> 16) & 0xFFFF;
+            b = std::uint32_t(both >> 48);
+            // A number of n digits below 10^(n-1) starts with a zero.
+            static constexpr std::uint32_t least[8] = {0, 0, 10, 100, 1000, 0, 0, 0};
+            leadingZero |= (a < least[m]) | (b < least[n & 7]);
+        }
+    };
+
+    // Any numbers: their rules are checked on the masks, their values read one by one.
+    struct TAnyNumbers {
+        std::uint32_t values[9];
+        const char *from[9];
+        unsigned length[9];
+
+        template <int I>
+        void Add(const char *at, unsigned n)
+        {
+            from[I] = at;
+            length[I] = n;
+        }
+        // Past its numbers, the bytes of a mask are no concern.
+        bool Read(const TByteBits &a, unsigned aEnd, const TByteBits &b, unsigned bEnd)
+        {
+            if (Malformed(a, (std::uint64_t(1) << aEnd) - 1) || Malformed(b, (std::uint64_t(1) << bEnd) - 1))
+                return false;
+            for (int i = 0; i < 9; ++i) {
+                const bool negative = *from[i] == '-';
+                const std::size_t n = length[i] - negative;
+                if (n == 0 || n > 10)
+                    return false;
+                const std::uint64_t value = DigitsValue(from[i] + negative, n);
+                values[i] = std::uint32_t(negative ? 0 - value : value);
+            }
+            return true;
+        }
+    };
+    // Not zero when the bytes at `at` differ from text; compared a word at a time.
     template <std::size_t n, std::size_t N>
-    bool Gap(unsigned from, unsigned to, const char (&text)[N]) const
+    static std::uint64_t Differs(const char *at, const char (&text)[N])
     {
         static_assert(n == N - 1);
-        return to - from == n && Same<n>(p + from, text);
+        return DiffersAt<n>(at, text);
     }
-    // The number in [from, to) of the span, by the rules of Number.
-    bool NumberAt(unsigned from, unsigned to, std::int32_t &out) const
+    template <std::size_t n>
+    static std::uint64_t DiffersAt(const char *at, const char *text)
     {
-        const char *digits = p + from;
-        const bool negative = *digits == '-';
-        digits += negative;
-        const std::size_t n = std::size_t(p + to - digits);
-        if (n == 0 || n > 10 || (n > 1 && *digits == '0'))
-            return false;
-        out = LowBits(negative ? 0 - DigitsValue(digits, n) : DigitsValue(digits, n));
-        return true;
+        static_assert(n >= 2 && n <= 24);
+        if constexpr (n > 16) {
+            return DiffersAt<8>(at, text) | DiffersAt<8>(at + 8, text + 8) | DiffersAt<n - 16>(at + 16, text + 16);
+        } else if constexpr (n >= 8) {
+            return (Load<std::uint64_t>(at) ^ Load<std::uint64_t>(text)) |
+                   (Load<std::uint64_t>(at + n - 8) ^ Load<std::uint64_t>(text + n - 8));
+        } else if constexpr (n >= 4) {
+            return (Load<std::uint32_t>(at) ^ Load<std::uint32_t>(text)) |
+                   (Load<std::uint32_t>(at + n - 4) ^ Load<std::uint32_t>(text + n - 4));
+        } else {
+            return (Load<std::uint16_t>(at) ^ Load<std::uint16_t>(text)) |
+                   (Load<std::uint16_t>(at + n - 2) ^ Load<std::uint16_t>(text + n - 2));
+        }
     }
 #endif
 };

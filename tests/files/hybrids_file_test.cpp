@@ -7,6 +7,8 @@
 
 #include <climits>
 #include <cstring>
+#include <iterator>
+#include <random>
 #include <string>
 
 namespace qrn {
@@ -155,8 +157,10 @@ TEST(HybridsFileRead, NumbersAmidTheWrittenFormGiveTheWholeReading)
     const std::string written = WriteHybridsText(THybridDataArray(1500, Ferrite())).toStdString();
     const std::string numbers[] = {
         "0",   "-0", "07",         "00",         "-",           "--1",        "1-2",         "7-",          "1.5",
-        "5e1", "1 ", "2147483648", "4294967297", "-2147483648", "9999999999", "12345678901", "-12345678901"};
-    const std::string fields[] = {R"("CY":233)", R"("HybridID":5)", R"("Status":1)", R"("Res":40)"};
+        "5e1", "1 ", "2147483648", "4294967297", "-2147483648", "9999999999", "12345678901", "-12345678901",
+        "9999", "10000", "-1", "0009", "-07"};
+    const std::string fields[] = {R"("CY":233)",  R"("HybridID":5)", R"("Quantity":120)", R"("Status":1)",
+                                  R"("Con":700)", R"("Den":300)",    R"("Res":40)"};
     for (const std::string &field : fields)
         for (const std::string &number : numbers) {
             std::string text = written;
@@ -165,6 +169,30 @@ TEST(HybridsFileRead, NumbersAmidTheWrittenFormGiveTheWholeReading)
             text.replace(at + colon, field.size() - colon, number);
             EXPECT_EQ(ReadHybridsText(text), ReadHybridsTextInChunks(text, 0)) << field << " as " << number;
         }
+}
+
+// Written lists of numbers of every length, sign and place in an entry read back as they were,
+// on one thread and on several.
+TEST(HybridsFileRead, ManyKindsOfNumbersReadBackAsWritten)
+{
+    std::mt19937 rng(11);
+    const std::int32_t edges[] = {0, -1, 9, 10, 99, 999, 1000, 9999, 10000, -9999, INT32_MAX, INT32_MIN};
+    const auto number = [&] {
+        switch (rng() % 4) {
+        case 0: return edges[rng() % std::size(edges)];
+        case 1: return std::int32_t(rng() % 10000);
+        case 2: return std::int32_t(rng() % 2000) - 1000;
+        default: return std::int32_t(rng()) >> (rng() % 32);
+        }
+    };
+    THybridDataArray list(3000);
+    for (THybridData &h : list) {
+        h = {std::int32_t(rng() % HybridKindCount), number(), {number(), number(), number(), number(), number()},
+             number(), std::int32_t(rng() % 4)};
+    }
+    const std::string text = WriteHybridsText(list).toStdString();
+    for (const unsigned threads : {1, 8})
+        EXPECT_EQ(ReadHybridsTextInChunks(text, 512, threads), list) << threads << " threads";
 }
 
 // Read by position on several threads, a slice of the window that comes back short must not
