@@ -1653,24 +1653,27 @@ private:
         return found == std::string_view::npos ? NoShare : from + found + (k == 0 ? 0 : 1);
     }
     // Share k read, and its entries in the written form up to where share k + 1's start, or as
-    // far as its bytes and those of share k + 1 go.
+    // far as its bytes and those of share k + 1 go. Its own bytes first: by the time its last
+    // entry needs the next share's bytes, another thread has mostly read them.
     void ReadShare(std::size_t k)
     {
         ReadSlice(k);
         const std::size_t begin = ShareBegin(k);
         if (begin == NoShare)
             return;
-        std::size_t end = m_options.sizeHint, limit = end;
-        if (k + 1 < m_shareCount) {
-            ReadSlice(k + 1);
-            // Sixteen bytes past the limit are read; past the last share, they are the padding.
-            if (k + 2 < m_shareCount)
-                limit = SliceEnd(k + 1) - 16;
-            const std::size_t next = ShareBegin(k + 1);
-            end = next == NoShare ? limit : next;
-        }
         const char *const text = m_window.data();
-        ReadRun(text + begin, text + end, text + limit, m_shares[k]);
+        TRunPart &part = m_shares[k];
+        if (k + 1 == m_shareCount) {
+            ReadRun(text + begin, text + m_options.sizeHint, text + m_options.sizeHint, part);
+        } else {
+            // Sixteen bytes past a limit are read; past the last share, they are the padding.
+            const std::size_t own = SliceEnd(k);
+            ReadRun(text + begin, text + own, text + own - 16, part, own + MaxEntrySize - begin);
+            ReadSlice(k + 1);
+            const std::size_t limit = k + 2 < m_shareCount ? SliceEnd(k + 1) - 16 : m_options.sizeHint;
+            const std::size_t next = ShareBegin(k + 1);
+            GoOnRun(text + (next == NoShare ? limit : next), text + limit, part);
+        }
         m_shareBegins[k] = begin;
     }
 
@@ -1736,32 +1739,41 @@ private:
     }
 
     // One thread's share of a run: entries while they are in the written form and end in a comma
-    // or the list's end, from p until end is reached; limit ends the bytes there are.
-    static void ReadRun(const char *p, const char *end, const char *limit, TRunPart &part)
+    // or the list's end, from p until end is reached; limit ends the bytes there are. Room is
+    // made for the entries of `bytes` (0: up to end).
+    static void ReadRun(const char *p, const char *end, const char *limit, TRunPart &part, std::size_t bytes = 0)
     {
-        THybridDataArray records = std::move(part.records); // kept from the last run, for its room
-        records.clear();
-        const char *stop = p;
-        bool listEnd = false;
+        part.records.clear(); // its room is kept from the last run
+        part.stop = p;
+        part.listEnd = false;
         try {
-            records.reserve(std::size_t(end - p) / ShortestWrittenEntry + 1);
-            TWrittenForm form{p, limit};
+            part.records.reserve((bytes > 0 ? bytes : std::size_t(end - p)) / ShortestWrittenEntry + 1);
+        } catch (const std::bad_alloc &) {
+            return; // the pieces read it all, and refuse it if need be
+        }
+        GoOnRun(end, limit, part);
+    }
+    // The same run from where it stopped, up to a later end or limit.
+    static void GoOnRun(const char *end, const char *limit, TRunPart &part)
+    {
+        if (part.listEnd)
+            return;
+        THybridDataArray &records = part.records;
+        try {
+            TWrittenForm form{part.stop, limit};
             THybridData h;
             while (form.p < end && form.Entry(h) && form.p != limit && (*form.p == ',' || *form.p == ']')) {
                 records.push_back(h);
-                stop = form.p;
+                part.stop = form.p;
                 if (*form.p == ']') {
-                    listEnd = true;
+                    part.listEnd = true;
                     break;
                 }
-                stop = ++form.p;
+                part.stop = ++form.p;
             }
         } catch (const std::bad_alloc &) {
             // What was read stands; the rest goes through the pieces, which refuse it if need be.
         }
-        part.records = std::move(records);
-        part.stop = stop;
-        part.listEnd = listEnd;
     }
 
     // A valid piece holds its commas plus one entries (or none, as a whole empty interior);
