@@ -99,7 +99,9 @@ TPlainBytes ReadPlain(const QString &path)
 }
 
 // Already formatted bytes written into a temporary file beside the target, made durable with
-// fdatasync and put in place by rename: what any save that survives a crash has to do.
+// fdatasync and put in place by rename: what any save that survives a crash has to do. Like the
+// save, it leaves the folder unsynced. It starts no writeback before the sync, so a save that
+// has the disk write its first MBs while it writes the rest can come in under it.
 void WritePlain(const std::string &path, const QByteArray &bytes)
 {
     const std::string temp = path + ".tmp";
