@@ -79,20 +79,25 @@ void THybridList::SetPanel(std::string text)
         OnFilePanelChanged(sFilePanel);
 }
 
+// Every change of the entries is announced by one of these three, so each counts it first:
+// a listener may read the list again at once.
 void THybridList::ListChanged()
 {
+    ++m_version;
     if (OnListChanged)
         OnListChanged();
 }
 
 void THybridList::EntryChanged(std::size_t entry)
 {
+    ++m_version;
     if (OnEntryChanged)
         OnEntryChanged(entry);
 }
 
 void THybridList::EntryAppended()
 {
+    ++m_version;
     if (OnEntryAppended)
         OnEntryAppended(recaHybrids.size() - 1);
     else

@@ -70,6 +70,9 @@ public:
     bool HybridChanges() const { return fHybridChanges; }
     const std::string &HybridsFile() const { return sHybridsFile; }
     const std::string &FilePanelText() const { return sFilePanel; }
+    // Changes with every change of the entries (each is announced): what was read from them at
+    // one version holds while the version is the same.
+    std::uint64_t Version() const { return m_version; }
 
     // Room for n entries, so that appending up to n moves nothing.
     void Reserve(std::size_t n) { recaHybrids.reserve(n); }
@@ -139,6 +142,7 @@ private:
     bool fHybridChanges = false;
     std::string sHybridsFile;
     std::string sFilePanel;
+    std::uint64_t m_version = 0;
 };
 
 // The stored value that a grid column shows (column 0 has none and gives HybridID).

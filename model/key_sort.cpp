@@ -166,27 +166,28 @@ private:
 
 } // namespace
 
-TKeyBuffers &KeptKeyBuffers(std::size_t n, std::size_t parts)
+std::vector<TKeyPart> &KeptKeyParts(std::size_t parts)
 {
-    thread_local TKeyBuffers buffers;
-    buffers.parts.resize(parts);
-    for (TKeyPart &part : buffers.parts)
+    thread_local std::vector<TKeyPart> kept;
+    kept.resize(parts);
+    for (TKeyPart &part : kept)
         if (part.lowDigits.size() != DigitCount)
             part.lowDigits.assign(DigitCount, 0);
-    // Room for a longer list only: a shorter one uses the front. A list far shorter than the
-    // room gives most of it back, and the whole keys of a wide sort go.
-    if (buffers.lowKeys.size() < n || buffers.lowKeys.size() / 4 > n + DigitCount) {
-        std::vector<std::uint16_t>(std::max<std::size_t>(n, 1)).swap(buffers.lowKeys);
-        std::vector<std::uint32_t>().swap(buffers.keys);
-    }
-    return buffers;
+    return kept;
 }
 
-std::uint32_t *KeptWholeKeys(TKeyBuffers &buffers, std::size_t n)
+TGatheredKeys &ThreadGatheredKeys()
 {
-    if (buffers.keys.size() < n)
-        std::vector<std::uint32_t>(std::max<std::size_t>(n, 1)).swap(buffers.keys);
-    return buffers.keys.data();
+    thread_local TGatheredKeys gathered;
+    return gathered;
+}
+
+void TGatheredKeys::Free()
+{
+    lowKeys.Free();
+    wholeKeys.Free();
+    std::vector<std::uint32_t>().swap(counts);
+    n = 0;
 }
 
 std::size_t KeyPartsFor(std::size_t n)
@@ -227,62 +228,91 @@ void KeyRange(const std::vector<TKeyPart> &parts, std::uint32_t &low, std::uint3
     }
 }
 
-} // namespace
-
-bool KeysAreNarrow(const std::vector<TKeyPart> &parts)
+// Wide keys: two stable passes of 16 bits each, low digit first, on the keys xor flip.
+void OrderByWholeKeys(std::size_t n, const std::uint32_t *keys, std::uint32_t flip, std::uint32_t *sorted)
 {
-    std::uint32_t low = 0, high = 0;
-    KeyRange(parts, low, high);
-    return low > high || high - low <= DigitMask;
+    std::vector<std::uint32_t> start(DigitCount + 1);
+    const std::unique_ptr<std::uint32_t[]> byLow(new std::uint32_t[n]);
+    for (std::size_t e = 0; e < n; ++e)
+        ++start[((keys[e] ^ flip) & DigitMask) + 1];
+    for (std::size_t d = 1; d < start.size(); ++d)
+        start[d] += start[d - 1];
+    for (std::size_t e = 0; e < n; ++e)
+        byLow[start[(keys[e] ^ flip) & DigitMask]++] = std::uint32_t(e);
+    std::fill(start.begin(), start.end(), 0u);
+    for (std::size_t e = 0; e < n; ++e)
+        ++start[((keys[e] ^ flip) >> 16) + 1];
+    for (std::size_t d = 1; d < start.size(); ++d)
+        start[d] += start[d - 1];
+    for (std::size_t i = 0; i < n; ++i)
+        sorted[start[(keys[byLow[i]] ^ flip) >> 16]++] = byLow[i];
 }
 
-void OrderByNarrowKeys(std::size_t n, const std::uint16_t *lowKeys, std::vector<TKeyPart> &parts,
-                       std::vector<std::uint32_t> &order)
+} // namespace
+
+void FinishGather(TGatheredKeys &gathered, std::vector<TKeyPart> &parts,
+                  const std::function<void(std::uint32_t *keys)> &readWhole)
 {
-    // All keys within 65536 of the lowest: their low 16 bits, counted from the lowest's, order
-    // them. Each part's entries go after the same keys of the parts before it.
     std::uint32_t low = 0, high = 0;
     KeyRange(parts, low, high);
-    std::uint32_t *sorted = OrderRoom(n, order);
-    const std::uint32_t span = n == 0 ? 0 : high - low;
-    std::uint32_t at = 0;
-    for (std::uint32_t d = 0; d <= span; ++d) {
-        const std::size_t digit = (low + d) & DigitMask;
+    gathered.low = low;
+    gathered.high = high;
+    gathered.narrow = gathered.n == 0 || high - low <= DigitMask;
+    if (!gathered.narrow) {
+        // Ordered from the whole keys, which give their digits again.
+        gathered.lowKeys.Free();
+        readWhole(gathered.wholeKeys.Fit(gathered.n));
         for (TKeyPart &part : parts)
-            at += std::exchange(part.lowDigits[digit], at);
+            std::fill(part.lowDigits.begin(), part.lowDigits.end(), 0u);
+        std::vector<std::uint32_t>().swap(gathered.counts);
+        return;
     }
+    gathered.wholeKeys.Free();
+    // Only the digits of the range were counted: they are all there is to keep and to clear.
+    const std::size_t width = gathered.n == 0 ? 0 : std::size_t(high - low) + 1;
+    const std::size_t size = width * parts.size();
+    if (gathered.counts.capacity() / 4 > size + 1024)
+        std::vector<std::uint32_t>().swap(gathered.counts);
+    gathered.counts.resize(size);
+    std::uint32_t *counts = gathered.counts.data();
+    for (TKeyPart &part : parts)
+        for (std::size_t d = 0; d < width; ++d)
+            *counts++ = std::exchange(part.lowDigits[(low + d) & DigitMask], 0u);
+}
+
+void OrderByGatheredKeys(const TGatheredKeys &gathered, bool descending, std::vector<std::uint32_t> &order)
+{
+    const std::size_t n = gathered.n;
+    std::uint32_t *sorted = OrderRoom(n, order);
+    if (n == 0)
+        return;
+    if (!gathered.narrow) {
+        OrderByWholeKeys(n, gathered.wholeKeys.data(), descending ? 0xFFFFFFFFu : 0u, sorted);
+        return;
+    }
+    // Each key's first place, a part's entries after the same keys of the parts before it: in
+    // each part's low-digit counts, which the scatter steps on and then clears.
+    std::vector<TKeyPart> &parts = KeptKeyParts(gathered.parts);
+    const std::uint32_t low = gathered.low;
+    const std::size_t width = std::size_t(gathered.high - low) + 1;
+    const std::uint32_t *counts = gathered.counts.data();
+    std::uint32_t at = 0;
+    for (std::size_t i = 0; i < width; ++i) {
+        const std::size_t d = descending ? width - 1 - i : i;
+        const std::size_t digit = (low + d) & DigitMask;
+        for (std::size_t p = 0; p < parts.size(); ++p) {
+            parts[p].lowDigits[digit] = at;
+            at += counts[p * width + d];
+        }
+    }
+    const std::uint16_t *lowKeys = gathered.lowKeys.data();
     ForEachKeyPart(n, parts.size(), [&](std::size_t p, std::size_t begin, std::size_t end) {
         std::uint32_t *start = parts[p].lowDigits.data();
         for (std::size_t e = begin; e < end; ++e)
             sorted[start[lowKeys[e]]++] = std::uint32_t(e);
-        // Only the digits of this sort's range were touched.
-        for (std::uint32_t d = 0; d <= span; ++d)
+        for (std::size_t d = 0; d < width; ++d)
             start[(low + d) & DigitMask] = 0;
     });
-}
-
-void OrderByWholeKeys(std::size_t n, const std::uint32_t *keys, std::vector<TKeyPart> &parts,
-                      std::vector<std::uint32_t> &order)
-{
-    // Wide keys: two stable passes of 16 bits each, low digit first.
-    std::uint32_t *sorted = OrderRoom(n, order);
-    std::vector<std::uint32_t> start(DigitCount + 1);
-    const std::unique_ptr<std::uint32_t[]> byLow(new std::uint32_t[n]);
-    for (std::size_t d = 0; d <= DigitMask; ++d) {
-        std::uint32_t count = 0;
-        for (TKeyPart &part : parts)
-            count += std::exchange(part.lowDigits[d], 0u);
-        start[d + 1] = start[d] + count;
-    }
-    for (std::size_t e = 0; e < n; ++e)
-        byLow[start[keys[e] & DigitMask]++] = std::uint32_t(e);
-    std::fill(start.begin(), start.end(), 0u);
-    for (std::size_t e = 0; e < n; ++e)
-        ++start[(keys[e] >> 16) + 1];
-    for (std::size_t d = 1; d < start.size(); ++d)
-        start[d] += start[d - 1];
-    for (std::size_t i = 0; i < n; ++i)
-        sorted[start[keys[byLow[i]] >> 16]++] = byLow[i];
 }
 
 } // namespace qrn

@@ -5,59 +5,93 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace qrn {
 
-// What one part of the entries holds: its lowest and highest key and how often each value of
-// the keys' low 16 bits occurs.
+// What one part of the entries holds while its keys are gathered: its lowest and highest key
+// and how often each value of the keys' low 16 bits occurs.
 struct TKeyPart {
     std::uint32_t low = 0xFFFFFFFFu, high = 0;
     std::vector<std::uint32_t> lowDigits;
 };
 
-// The buffers of a sort, kept on the calling thread from one sort to the next: a fresh 256 KB
-// of counts for each part, and the keys' arrays, cost more in page faults and clearing than the
-// count itself. Between sorts every count is zero.
-struct TKeyBuffers {
-    std::vector<TKeyPart> parts;
-    // Each key's low 16 bits, which order the keys when all lie within 65536 of the lowest (half
-    // the bytes of whole keys to write and read again); the whole keys only when they do not.
-    std::vector<std::uint16_t> lowKeys;
-    std::vector<std::uint32_t> keys;
+// The counts of a sort, kept on the calling thread from one sort to the next: a fresh 256 KB
+// for each part costs more in page faults and clearing than the count itself. Between sorts
+// every count is zero.
+std::vector<TKeyPart> &KeptKeyParts(std::size_t parts);
+
+// Room for n values that keeps its memory for a list as long or a little shorter; what it held
+// is not kept when it grows.
+template <class T>
+class TKeyRoom {
+public:
+    T *Fit(std::size_t n)
+    {
+        // A list far shorter than the room gives most of it back.
+        if (m_room < n || m_room / 4 > n + 65536) {
+            m_values.reset();
+            m_values.reset(new T[n == 0 ? 1 : n]);
+            m_room = n;
+        }
+        return m_values.get();
+    }
+    void Free()
+    {
+        m_values.reset();
+        m_room = 0;
+    }
+    T *data() const { return m_values.get(); }
+    std::size_t Bytes() const { return m_room * sizeof(T); }
+
+private:
+    std::unique_ptr<T[]> m_values;
+    std::size_t m_room = 0;
 };
-// This thread's buffers, with `parts` parts and room for n low keys; KeptWholeKeys gives room
-// for n whole keys.
-TKeyBuffers &KeptKeyBuffers(std::size_t n, std::size_t parts);
-std::uint32_t *KeptWholeKeys(TKeyBuffers &buffers, std::size_t n);
+
+// A list's keys as a sort gathered them, to order the entries again without reading them: each
+// key's low 16 bits with how often each key occurs in each part when all lie within 65536 of
+// the lowest (as a column of values 0..999 does), else the whole keys.
+struct TGatheredKeys {
+    std::size_t n = 0, parts = 1;
+    std::uint32_t low = 0xFFFFFFFFu, high = 0;
+    bool narrow = true;
+    TKeyRoom<std::uint16_t> lowKeys;
+    TKeyRoom<std::uint32_t> wholeKeys;
+    // Narrow keys: for each part in turn, the count of each key low..high.
+    std::vector<std::uint32_t> counts;
+
+    // Heap bytes held.
+    std::size_t Bytes() const { return lowKeys.Bytes() + wholeKeys.Bytes() + counts.capacity() * sizeof(std::uint32_t); }
+    void Free();
+};
 
 // How many parts (threads) n entries are worth; calls fn(part, begin, end) for each, at once,
 // on threads kept for it.
 std::size_t KeyPartsFor(std::size_t n);
 void ForEachKeyPart(std::size_t n, std::size_t parts,
                     const std::function<void(std::size_t part, std::size_t begin, std::size_t end)> &fn);
-// Whether the keys counted in the parts all lie within 65536 of the lowest.
-bool KeysAreNarrow(const std::vector<TKeyPart> &parts);
-// The entries ordered by keys, counted in parts as OrderByKey does, from their low 16 bits when
-// they are narrow, else from the whole keys; the counts are zero again afterwards.
-void OrderByNarrowKeys(std::size_t n, const std::uint16_t *lowKeys, std::vector<TKeyPart> &parts,
-                       std::vector<std::uint32_t> &order);
-void OrderByWholeKeys(std::size_t n, const std::uint32_t *keys, std::vector<TKeyPart> &parts,
-                      std::vector<std::uint32_t> &order);
 
-// order becomes the entries 0..n-1 ordered by key(entry) ascending; entries of equal keys stand
-// in their own order. parts: 0 to choose by n (tests give more).
+// Ends a gather whose first pass counted the low digits into `parts` and wrote the low keys:
+// keeps the counts of narrow keys (clearing those of the parts), or reads wide keys again whole.
+void FinishGather(TGatheredKeys &gathered, std::vector<TKeyPart> &parts,
+                  const std::function<void(std::uint32_t *keys)> &readWhole);
+
+// gathered becomes the keys key(0) .. key(n-1), in `parts` parts (0: chosen by n).
 template <class Key>
-void OrderByKey(std::size_t n, const Key &key, std::vector<std::uint32_t> &order, std::size_t parts = 0)
+void GatherKeys(std::size_t n, const Key &key, TGatheredKeys &gathered, std::size_t parts = 0)
 {
     if (parts == 0)
         parts = KeyPartsFor(n);
-    TKeyBuffers &buffers = KeptKeyBuffers(n, parts);
-    std::uint16_t *lowKeys = buffers.lowKeys.data();
+    std::vector<TKeyPart> &counted = KeptKeyParts(parts);
+    gathered.n = n;
+    gathered.parts = parts;
+    std::uint16_t *lowKeys = gathered.lowKeys.Fit(n);
     ForEachKeyPart(n, parts, [&](std::size_t p, std::size_t begin, std::size_t end) {
         // A copy of its own, whose values no store below can change: kept in registers.
         const Key partKey = key;
-        TKeyPart &part = buffers.parts[p];
+        TKeyPart &part = counted[p];
         std::uint32_t low = 0xFFFFFFFFu, high = 0;
         std::uint32_t *digits = part.lowDigits.data();
         for (std::size_t e = begin; e < end; ++e) {
@@ -70,18 +104,30 @@ void OrderByKey(std::size_t n, const Key &key, std::vector<std::uint32_t> &order
         part.low = low;
         part.high = high;
     });
-    if (KeysAreNarrow(buffers.parts)) {
-        OrderByNarrowKeys(n, lowKeys, buffers.parts, order);
-        return;
-    }
-    // Read again whole: their low digits are counted already.
-    std::uint32_t *keys = KeptWholeKeys(buffers, n);
-    ForEachKeyPart(n, parts, [&](std::size_t, std::size_t begin, std::size_t end) {
-        const Key partKey = key;
-        for (std::size_t e = begin; e < end; ++e)
-            keys[e] = partKey(e);
+    FinishGather(gathered, counted, [&](std::uint32_t *keys) {
+        ForEachKeyPart(n, parts, [&](std::size_t, std::size_t begin, std::size_t end) {
+            const Key partKey = key;
+            for (std::size_t e = begin; e < end; ++e)
+                keys[e] = partKey(e);
+        });
     });
-    OrderByWholeKeys(n, keys, buffers.parts, order);
+}
+
+// order becomes the gathered entries ordered by key, ascending or descending; entries of equal
+// keys stand in their own order either way.
+void OrderByGatheredKeys(const TGatheredKeys &gathered, bool descending, std::vector<std::uint32_t> &order);
+
+// Keys gathered for a sort that keeps none, kept on the calling thread for the next.
+TGatheredKeys &ThreadGatheredKeys();
+
+// order becomes the entries 0..n-1 ordered by key(entry) ascending; entries of equal keys stand
+// in their own order. parts: 0 to choose by n (tests give more).
+template <class Key>
+void OrderByKey(std::size_t n, const Key &key, std::vector<std::uint32_t> &order, std::size_t parts = 0)
+{
+    TGatheredKeys &gathered = ThreadGatheredKeys();
+    GatherKeys(n, key, gathered, parts);
+    OrderByGatheredKeys(gathered, false, order);
 }
 
 } // namespace qrn

@@ -178,10 +178,12 @@ TEST(HybridList, EntriesFromOutsideAreCheckedWhereTheyEnter)
             THybridList doc;
             ASSERT_TRUE(doc.HybridsLoaded({existing}));
             doc.SetHybridsFile("kept.hybrids");
+            const std::uint64_t version = doc.Version();
             EXPECT_EQ(entries[way](doc), c.valid) << "way " << way;
             if (!c.valid) {
                 EXPECT_EQ(doc.Hybrids(), THybridDataArray{existing}) << "way " << way;
                 EXPECT_EQ(doc.HybridsFile(), "kept.hybrids") << "way " << way;
+                EXPECT_EQ(doc.Version(), version) << "way " << way;
             }
             EXPECT_TRUE(std::all_of(doc.Hybrids().begin(), doc.Hybrids().end(), IsValidHybrid)) << "way " << way;
         }
@@ -226,11 +228,17 @@ TEST(HybridList, EachOperationAnnouncesWhatItChanged)
             doc.HybridsLoaded({NewHybridData(5), NewHybridData(2)});
             int listChanges = 0;
             std::vector<std::size_t> entries, appended;
-            doc.OnListChanged = [&] { ++listChanges; };
-            doc.OnEntryChanged = [&](std::size_t e) { entries.push_back(e); };
+            // The version has moved on by the time a listener hears of the change.
+            const std::uint64_t before = doc.Version();
+            std::vector<std::uint64_t> versionsHeard;
+            const auto heard = [&] { versionsHeard.push_back(doc.Version()); };
+            doc.OnListChanged = [&] { ++listChanges; heard(); };
+            doc.OnEntryChanged = [&](std::size_t e) { entries.push_back(e); heard(); };
             if (hearsAppends)
-                doc.OnEntryAppended = [&](std::size_t e) { appended.push_back(e); };
+                doc.OnEntryAppended = [&](std::size_t e) { appended.push_back(e); heard(); };
             c.run(doc);
+            EXPECT_EQ(std::count(versionsHeard.begin(), versionsHeard.end(), before), 0) << c.what;
+            EXPECT_EQ(doc.Version() != before, !versionsHeard.empty()) << c.what;
             // An append is a change of the list to a listener that does not tell them apart.
             EXPECT_EQ(listChanges, hearsAppends ? c.listChanges : c.listChanges + int(c.entriesAppended.size()))
                 << c.what;

@@ -11,11 +11,13 @@ namespace qrn {
 namespace {
 
 // The entries 0..n-1 as std::stable_sort orders them by key.
-std::vector<std::uint32_t> Expected(const std::vector<std::uint32_t> &keys)
+std::vector<std::uint32_t> Expected(const std::vector<std::uint32_t> &keys, bool descending = false)
 {
     std::vector<std::uint32_t> order(keys.size());
     std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return descending ? keys[a] > keys[b] : keys[a] < keys[b];
+    });
     return order;
 }
 
@@ -50,8 +52,18 @@ TEST(KeySort, OrdersEntriesStablyForNarrowAndWideKeysInAnyNumberOfParts)
         }
         for (const std::size_t parts : {1, 3, 8}) {
             std::vector<std::uint32_t> order = {42}; // replaced whole
-            OrderByKey(keys.size(), [&](std::size_t e) { return keys[e]; }, order, parts);
+            const auto key = [&](std::size_t e) { return keys[e]; };
+            OrderByKey(keys.size(), key, order, parts);
             EXPECT_EQ(order, Expected(keys)) << c.what << ", parts " << parts;
+            // Gathered once and kept: ordered again both ways, more than once, from the same keys.
+            TGatheredKeys gathered;
+            GatherKeys(keys.size(), key, gathered, parts);
+            for (int again = 0; again < 2; ++again)
+                for (const bool descending : {true, false}) {
+                    OrderByGatheredKeys(gathered, descending, order);
+                    EXPECT_EQ(order, Expected(keys, descending))
+                        << c.what << ", parts " << parts << ", descending " << descending << ", again " << again;
+                }
         }
     }
 }

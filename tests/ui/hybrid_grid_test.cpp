@@ -26,6 +26,7 @@
 #include "ui/grid/hybrid_grid.h"
 #include "ui/grid/hybrid_grid_model.h"
 #include "ui/hybrid_mime.h"
+#include "ui/main/undo_commands.h"
 
 using namespace qrn;
 
@@ -602,6 +603,82 @@ TEST_F(HybridGridTest, EveryColumnSortsByItsOwnValueWithTiesInListOrder)
             });
             EXPECT_EQ(Tags(), expected) << "column " << column << ", descending " << descending;
         }
+}
+
+// A column sorted again sorts the values the list holds now, whatever changed them since its
+// keys were last gathered: both columns are sorted before each change and again after it.
+TEST_F(HybridGridTest, AHeadingClickAfterAnyChangeOfTheListSortsItsValuesNow)
+{
+    // Heard as the main window hears them.
+    doc.OnListChanged = [this] { grid->RefreshHybridGrid(); };
+    doc.OnEntryChanged = [this](std::size_t entry) { grid->RefreshEntry(entry); };
+    doc.OnEntryAppended = [this](std::size_t entry) { grid->EntryAppended(entry); };
+    THybridHistory history(doc);
+    const auto list = [](int shift) {
+        THybridDataArray hybrids;
+        for (int i = 0; i < 40; ++i) {
+            THybridData h = Hybrid(i % 9, i);
+            h.Aspects.Con = (i * 7 + shift) % 13;
+            h.Aspects.Den = (i * 5 + shift * 3) % 11;
+            h.CY = ComputeCY(h);
+            hybrids.push_back(h);
+        }
+        return hybrids;
+    };
+    THybridData top = Hybrid(3);
+    top.Aspects = {999, 999, 999, 999, 999};
+    top.CY = ComputeCY(top);
+    const auto editCon = [&] { ASSERT_TRUE(history.Edit(5, ColFirstAspect, "999")); };
+    THybridList::TTakenHybrids taken;
+    const struct {
+        const char *what;
+        std::function<void()> before, change;
+    } cases[] = {
+        {"an edit typed into the grid", {}, [&] {
+             ASSERT_TRUE(Model().setData(Model().index(Model().RowOfEntry(5), ColFirstAspect + 1), QStringLiteral("999")));
+         }},
+        {"an edit recorded", {}, editCon},
+        {"an edit undone", editCon, [&] { history.Undo(); }},
+        {"an edit redone", [&] { editCon(); history.Undo(); }, [&] { history.Redo(); }},
+        {"values set", {}, [&] { ASSERT_TRUE(doc.SetEntry(7, top)); }},
+        {"an Add", {}, [&] { ASSERT_TRUE(doc.Add(4)); }},
+        {"an Append", {}, [&] { ASSERT_TRUE(doc.Append(top)); }},
+        {"an Insert", {}, [&] { ASSERT_TRUE(doc.Insert(0, top)); }},
+        {"a Remove", {}, [&] { doc.Remove(std::size_t{0}); }},
+        {"a Remove undone", [&] { history.Remove(std::size_t{0}); }, [&] { history.Undo(); }},
+        {"a Clear undone", [&] { history.Clear(); }, [&] { history.Undo(); }},
+        {"another list of the same length loaded", {}, [&] { ASSERT_TRUE(doc.HybridsLoaded(list(1))); }},
+        {"a CSV import", {}, [&] { ASSERT_TRUE(doc.CsvImported(list(2))); }},
+        {"a taken list put back",
+         [&] {
+             taken = doc.TakeHybrids();
+             ASSERT_TRUE(doc.HybridsLoaded(list(3)));
+         },
+         [&] { doc.PutBackHybrids(std::move(taken)); }},
+        {"a failed load", {}, [&] { doc.HybridsLoadFailed(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Load(list(0));
+        if (c.before)
+            c.before();
+        ClickHeading(ColFirstAspect);
+        ClickHeading(ColFirstAspect + 1);
+        c.change();
+        for (const int column : {ColFirstAspect, ColFirstAspect + 1}) {
+            ClickHeading(column);
+            ASSERT_EQ(Model().SortDirection(), TSortDirection::Ascending);
+            std::vector<std::size_t> expected(doc.size());
+            std::iota(expected.begin(), expected.end(), std::size_t{0});
+            std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
+                return ColumnValue(doc[a], column) < ColumnValue(doc[b], column);
+            });
+            EXPECT_EQ(Tags(), expected) << "column " << column;
+        }
+    }
+    doc.OnListChanged = nullptr;
+    doc.OnEntryChanged = nullptr;
+    doc.OnEntryAppended = nullptr;
 }
 
 TEST_F(HybridGridTest, AnEditedRowKeepsItsPlaceUntilTheNextRebuild)

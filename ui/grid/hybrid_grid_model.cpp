@@ -154,6 +154,18 @@ bool THybridGridModel::setData(const QModelIndex &index, const QVariant &value, 
     return true;
 }
 
+THybridGridModel::TKeptKeys &THybridGridModel::KeptKeysFor(int column)
+{
+    TKeptKeys *use = &m_kept.front();
+    for (TKeptKeys &kept : m_kept) {
+        if (kept.column == column)
+            return kept;
+        if (kept.lastSort < use->lastSort)
+            use = &kept;
+    }
+    return *use;
+}
+
 void THybridGridModel::SortRows(std::size_t rows)
 {
     // Every row, by its column's key, rows of equal keys in list order: what a rebuild shows,
@@ -161,37 +173,51 @@ void THybridGridModel::SortRows(std::size_t rows)
     // counting sort, no comparisons. Typed texts need no look: an accepted text always reads as
     // the value stored.
     const THybridDataArray &list = m_document.Hybrids();
-    const std::uint32_t flip = m_sortDirection == TSortDirection::Descending ? 0xFFFFFFFFu : 0u;
-    // The list may shrink before the rebuild that follows it; such rows sort as -1.
-    const std::uint32_t noEntry = OrderedKey(-1) ^ flip;
-    std::size_t field = offsetof(THybridData, HybridID);
-    switch (m_sortColumn) {
-    // The kind names are in alphabetical order, so the kind index sorts them.
-    case ColHybrid: field = offsetof(THybridData, HybridID); break;
-    case ColCY: field = offsetof(THybridData, CY); break;
-    case ColQty: field = offsetof(THybridData, Quantity); break;
-    default: {
-        static constexpr std::array<std::size_t, AspectCount> Aspects = {
-            offsetof(TAspect, Con), offsetof(TAspect, Den), offsetof(TAspect, Mal), offsetof(TAspect, Rea),
-            offsetof(TAspect, Res)};
-        field = offsetof(THybridData, Aspects) + Aspects[std::size_t(m_sortColumn - ColFirstAspect)];
+    const std::uint64_t version = m_document.Version();
+    TKeptKeys &kept = KeptKeysFor(m_sortColumn);
+    if (!kept.current || kept.column != m_sortColumn || kept.version != version || kept.keys.n != rows
+        || rows != list.size()) {
+        std::size_t field = offsetof(THybridData, HybridID);
+        switch (m_sortColumn) {
+        // The kind names are in alphabetical order, so the kind index sorts them.
+        case ColHybrid: field = offsetof(THybridData, HybridID); break;
+        case ColCY: field = offsetof(THybridData, CY); break;
+        case ColQty: field = offsetof(THybridData, Quantity); break;
+        default: {
+            static constexpr std::array<std::size_t, AspectCount> Aspects = {
+                offsetof(TAspect, Con), offsetof(TAspect, Den), offsetof(TAspect, Mal), offsetof(TAspect, Rea),
+                offsetof(TAspect, Res)};
+            field = offsetof(THybridData, Aspects) + Aspects[std::size_t(m_sortColumn - ColFirstAspect)];
+        }
+        }
+        // The key read by its place in the record, all in values the loop keeps at hand: read
+        // through the list and a member pointer, each entry's key cost three loads more. Keys
+        // ascend; the order takes the direction.
+        const auto *records = reinterpret_cast<const unsigned char *>(list.data()) + field;
+        const std::size_t present = std::min(rows, list.size());
+        // The list may shrink before the rebuild that follows it; such rows sort as -1.
+        constexpr std::uint32_t noEntry = OrderedKey(-1);
+        GatherKeys(
+            rows,
+            [records, present](std::size_t e) {
+                if (e >= present)
+                    return noEntry;
+                std::int32_t value;
+                std::memcpy(&value, records + e * sizeof(THybridData), sizeof value);
+                return OrderedKey(value);
+            },
+            kept.keys);
+        kept.column = m_sortColumn;
+        kept.current = rows == list.size();
+        kept.version = version;
     }
-    }
-    // The key read by its place in the record, all in values the loop keeps at hand: read
-    // through the list and a member pointer, each entry's key cost three loads more.
-    const auto *records = reinterpret_cast<const unsigned char *>(list.data()) + field;
-    const std::size_t present = std::min(rows, list.size());
-    OrderByKey(
-        rows,
-        [records, present, flip, noEntry](std::size_t e) {
-            if (e >= present)
-                return noEntry;
-            std::int32_t value;
-            std::memcpy(&value, records + e * sizeof(THybridData), sizeof value);
-            return OrderedKey(value) ^ flip;
-        },
-        m_rows);
+    kept.lastSort = ++m_sorts;
+    OrderByGatheredKeys(kept.keys, m_sortDirection == TSortDirection::Descending, m_rows);
     m_inOrder = true;
+    // Keys of a list that has changed since are of no more use.
+    for (TKeptKeys &other : m_kept)
+        if (&other != &kept && other.version != version)
+            other = {};
 }
 
 std::uint32_t THybridGridModel::SortKey(std::size_t entry) const
@@ -322,6 +348,8 @@ void THybridGridModel::EntryChanged(std::size_t entry)
 std::size_t THybridGridModel::OwnBytes() const
 {
     std::size_t bytes = m_rows.capacity() * sizeof(std::uint32_t) + m_typed.capacity() * sizeof(TTypedText);
+    for (const TKeptKeys &kept : m_kept)
+        bytes += kept.keys.Bytes();
     for (const TTypedText &t : m_typed)
         bytes += static_cast<std::size_t>(t.text.capacity()) * sizeof(QChar);
     return bytes;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model/hybrid_list.h"
+#include "model/key_sort.h"
 
 namespace qrn {
 
@@ -66,7 +67,8 @@ public:
     // An entry's values changed outside an edit (an undo): its row shows the stored values.
     void EntryChanged(std::size_t entry);
 
-    // Heap bytes the model holds beyond the records (the row order and the typed texts).
+    // Heap bytes the model holds beyond the records (the row order, the kept sort keys and the
+    // typed texts).
     std::size_t OwnBytes() const;
 
 private:
@@ -79,6 +81,18 @@ private:
     const QString *TypedText(std::size_t entry, int column) const;
     // Makes the rows entries 0..rows-1, sorted the current way.
     void SortRows(std::size_t rows);
+    // A column's keys as its last sort gathered them, and the list's version then: sorting by
+    // it again reads no record while the list has not changed.
+    struct TKeptKeys {
+        int column = -1;
+        // Gathered from the whole list at `version` (not from rows it had lost).
+        bool current = false;
+        std::uint64_t version = 0;
+        std::uint64_t lastSort = 0;
+        TGatheredKeys keys;
+    };
+    // Where the sort column's keys are, or go: its own, else the least recently sorted by.
+    TKeptKeys &KeptKeysFor(int column);
     // The key an entry sorts by the current way, as SortRows orders it.
     std::uint32_t SortKey(std::size_t entry) const;
     // After a row's values changed in place: whether the rows still stand in the order a sort
@@ -98,6 +112,9 @@ private:
     // The rows stand in sort order (an edit keeps its row in place, which may break it).
     bool m_inOrder = true;
     std::vector<TTypedText> m_typed;
+    // The columns sorted by last: two heading clicks back and forth, and one more.
+    std::array<TKeptKeys, 3> m_kept;
+    std::uint64_t m_sorts = 0;
     int m_sortColumn = ColHybrid;
     TSortDirection m_sortDirection = TSortDirection::None;
 };
