@@ -48,6 +48,12 @@ def hybrids():
     write('hybrids_file', 'gen-deep-root.hybrids', b'{"x":' * 1100 + b'{"Hybrids":[]}' + b'}' * 1100)
     for mark, prefix in MARKS.items():
         write('hybrids_file', 'gen-mark-%s.hybrids' % mark, prefix + ('{"Hybrids":[%s]}' % entry(5)).encode())
+    # Numbers of every length and sign in every field, as the program writes them.
+    values = [0, -1, 7, -42, 999, -1000, 9999, 10000, -65536, 123456, -9999999, 2147483647, -2147483648, 1000000000]
+    signed = ['{"HybridID":%d,"CY":%d,"Quantity":%d,"Status":%d,"Aspects":{"Con":%d,"Den":%d,"Mal":%d,"Rea":%d,'
+              '"Res":%d}}' % ((i % 9, values[i % 14], values[(i + 6) % 14], i % 4) +
+                              tuple(values[(i + k) % 14] for k in range(1, 6))) for i in range(14)]
+    write('hybrids_file', 'gen-signed-numbers.hybrids', ('{"Hybrids":[' + ','.join(signed) + ']}').encode())
 
 
 def csv_lines(n):
