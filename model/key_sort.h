@@ -23,14 +23,14 @@ struct TKeyPart {
 std::vector<TKeyPart> &KeptKeyParts(std::size_t parts);
 
 // Room for n values that keeps its memory for a list as long or a little shorter; what it held
-// is not kept when it grows.
+// is not kept when it is made again.
 template <class T>
 class TKeyRoom {
 public:
     T *Fit(std::size_t n)
     {
-        // A list far shorter than the room gives most of it back.
-        if (m_room < n || m_room / 4 > n + 65536) {
+        // A list of half the length or less (another list, mostly) gives the rest back.
+        if (m_room < n || n <= m_room / 2) {
             m_values.reset();
             m_values.reset(new T[n == 0 ? 1 : n]);
             m_room = n;

@@ -17,6 +17,7 @@
 #include <functional>
 #include <limits>
 #include <numeric>
+#include <random>
 #include <tuple>
 #include <utility>
 #include <gtest/gtest.h>
@@ -679,6 +680,35 @@ TEST_F(HybridGridTest, AHeadingClickAfterAnyChangeOfTheListSortsItsValuesNow)
     doc.OnListChanged = nullptr;
     doc.OnEntryChanged = nullptr;
     doc.OnEntryAppended = nullptr;
+}
+
+// Sorting by every column in turn keeps the keys of three at most, and a new list lets the
+// keys of the old one go.
+TEST(HybridGridModelTest, KeptSortKeysAreBoundedAndGoWithTheList)
+{
+    THybridList doc;
+    THybridGridModel model(doc);
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> kind(0, HybridKindCount - 1), value(0, 999);
+    THybridDataArray hybrids(200000);
+    for (THybridData &h : hybrids) {
+        h = NewHybridData(kind(rng));
+        h.Quantity = value(rng);
+        for (int a = 0; a < AspectCount; ++a)
+            AspectAt(h.Aspects, a) = value(rng);
+        h.CY = ComputeCY(h);
+    }
+    const std::size_t rows = hybrids.size();
+    ASSERT_TRUE(doc.HybridsLoaded(std::move(hybrids)));
+    model.Rebuild();
+    for (int column = 0; column < ColumnCount; ++column)
+        model.SortByHeaderClick(column);
+    // The row order, and the low 16 bits of three columns' keys with their counts.
+    EXPECT_LE(model.OwnBytes(), rows * (4 + 3 * 2) + 64 * 1024);
+    ASSERT_TRUE(doc.HybridsLoaded({NewHybridData(2), NewHybridData(1)}));
+    model.Rebuild();
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_LE(model.OwnBytes(), 64u * 1024);
 }
 
 TEST_F(HybridGridTest, AnEditedRowKeepsItsPlaceUntilTheNextRebuild)
