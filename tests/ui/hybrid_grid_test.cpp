@@ -299,20 +299,30 @@ std::vector<THybridData> MixedList()
     return list;
 }
 
-// The grid's viewport rendered as it paints itself, and as the view paints it cell by cell.
-std::pair<QImage, QImage> Rendered(THybridGrid *grid, const QRegion &part, int ratio)
+// The grid's viewport rendered as it paints itself, twice (the second time from the texts it
+// kept blended the first time), and as the view paints it cell by cell; and how many texts the
+// second time copied.
+struct TRendered {
+    QImage together, again, oneByOne;
+    std::size_t copied;
+};
+TRendered Rendered(THybridGrid *grid, const QRegion &part, int ratio)
 {
-    TCellByCell byCell(grid->itemDelegate());
-    QImage images[2];
-    for (int way = 0; way < 2; ++way) {
-        grid->setItemDelegateForColumn(ColHybrid, way == 0 ? nullptr : &byCell);
+    auto *own = static_cast<THybridGridDelegate *>(grid->itemDelegate());
+    TCellByCell byCell(own);
+    QImage images[3];
+    std::size_t copied = 0;
+    for (int way = 0; way < 3; ++way) {
+        grid->setItemDelegateForColumn(ColHybrid, way < 2 ? nullptr : &byCell);
         images[way] = QImage(grid->viewport()->size() * ratio, QImage::Format_ARGB32_Premultiplied);
         images[way].setDevicePixelRatio(ratio);
         images[way].fill(Qt::magenta);
         grid->viewport()->render(&images[way], QPoint(), part, QWidget::DrawChildren);
+        if (way == 1)
+            copied = own->TextsCopied();
     }
     grid->setItemDelegateForColumn(ColHybrid, nullptr);
-    return std::pair(images[0], images[1]);
+    return {images[0], images[1], images[2], copied};
 }
 
 // Marks a grid's cells as a user may: row 4 selected and `current` the current cell, and the
@@ -358,6 +368,8 @@ TEST_F(HybridGridTest, CellsPaintedTogetherLookAsPaintedOneByOne)
     const QRegion parts[] = {QRegion(QRect(0, 0, 520, 300)), QRegion(QRect(37, 15, 211, 49)),
                              QRegion(QRect(5, 30, 300, 20)) + QRegion(QRect(100, 40, 50, 60)),
                              QRegion(QRect(119, 21, 3, 45))};
+    // Texts copied from those kept, at each pixel ratio.
+    std::size_t copied[2] = {};
     for (const bool narrow : {false, true})
         for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft})
             for (const bool focused : {true, false}) {
@@ -374,15 +386,51 @@ TEST_F(HybridGridTest, CellsPaintedTogetherLookAsPaintedOneByOne)
                     MarkCells(grid, marks[m].first, marks[m].second);
                     for (const QRegion &part : parts)
                         for (const int ratio : {1, 2}) {
-                            const auto [together, oneByOne] = Rendered(grid, part, ratio);
-                            EXPECT_EQ(together, oneByOne)
+                            const TRendered shot = Rendered(grid, part, ratio);
+                            EXPECT_EQ(shot.together, shot.oneByOne)
                                 << "narrow " << narrow << ", direction " << direction << ", focused " << focused
                                 << ", marks " << m << ", part " << part.boundingRect().x() << ","
                                 << part.boundingRect().y() << ", ratio " << ratio;
+                            EXPECT_EQ(shot.again, shot.oneByOne)
+                                << "again: narrow " << narrow << ", direction " << direction << ", focused "
+                                << focused << ", marks " << m << ", part " << part.boundingRect().x() << ","
+                                << part.boundingRect().y() << ", ratio " << ratio;
+                            copied[ratio - 1] += shot.copied;
                         }
                 }
             }
     grid->setLayoutDirection(Qt::LeftToRight);
+    EXPECT_GT(copied[0], 1000u);
+    EXPECT_GT(copied[1], 1000u);
+}
+
+// Texts kept blended are copied onto a selected row's panel too, and let go with the font and
+// palette they were made for.
+TEST_F(HybridGridTest, KeptTextsFollowTheFontAndPalette)
+{
+    Load(MixedList());
+    Click(4, ColQty);
+    const QRegion all(grid->viewport()->rect());
+    ASSERT_GT(Rendered(grid, all, 1).copied, 0u);
+    // The selected row alone, its texts too copied onto its panel.
+    const QRect row(0, grid->rowViewportPosition(4), grid->viewport()->width(), grid->rowHeight(4));
+    for (const int ratio : {1, 2}) {
+        const TRendered shot = Rendered(grid, QRegion(row), ratio);
+        EXPECT_EQ(shot.again, shot.oneByOne) << "ratio " << ratio;
+        EXPECT_GE(shot.copied, 7u) << "ratio " << ratio;
+    }
+    QFont font = grid->font();
+    font.setPointSizeF(font.pointSizeF() + 1.5);
+    grid->setFont(font);
+    QPalette palette = grid->palette();
+    palette.setColor(QPalette::Text, QColor(20, 90, 160));
+    palette.setColor(QPalette::Base, QColor(250, 240, 200));
+    grid->setPalette(palette);
+    QApplication::processEvents();
+    const TRendered shot = Rendered(grid, all, 1);
+    EXPECT_EQ(shot.together, shot.oneByOne);
+    EXPECT_EQ(shot.again, shot.oneByOne);
+    EXPECT_GT(shot.copied, 0u);
 }
 
 // Styles that paint a selected cell their own way: a frame instead of a fill, a fill beyond the
@@ -425,8 +473,9 @@ TEST_F(HybridGridTest, MarkedCellsLookAsTheViewPaintsThemUnderEveryStyle)
             MarkCells(grid, Model().index(4, ColQty), Model().index(4, ColCY));
             QApplication::processEvents();
             for (const int ratio : {1, 2}) {
-                const auto [together, oneByOne] = Rendered(grid, QRegion(grid->viewport()->rect()), ratio);
-                EXPECT_EQ(together, oneByOne) << "way " << way << ", focused " << focused << ", ratio " << ratio;
+                const TRendered shot = Rendered(grid, QRegion(grid->viewport()->rect()), ratio);
+                EXPECT_EQ(shot.together, shot.oneByOne) << "way " << way << ", focused " << focused << ", ratio " << ratio;
+                EXPECT_EQ(shot.again, shot.oneByOne) << "way " << way << ", focused " << focused << ", ratio " << ratio;
             }
         }
         grid->setStyle(nullptr);

@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QTextLayout>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "assets/pictures.h"
@@ -153,6 +155,8 @@ void THybridGridDelegate::UseFont(const QFont &font) const
 {
     if (m_lineHeight < 0 || !(font == m_laidOutFont)) {
         m_laidOut.clear();
+        DropKeptTexts();
+        m_keptFonts.clear();
         m_laidOutFont = font;
         // The height the style centres a line by: its laid-out box, rounded.
         QTextLayout line(QStringLiteral("0"), font);
@@ -201,28 +205,6 @@ THybridGridDelegate::TGlyphs &THybridGridDelegate::Batch(const QRawFont &font, c
     return m_batches[b].glyphs;
 }
 
-void THybridGridDelegate::AddGlyphs(const TLaidOut &laidOut, QPointF topLeft, const QColor &colour) const
-{
-    for (const TGlyphs &run : laidOut.runs) {
-        TGlyphs &batch = Batch(run.font, colour);
-        batch.glyphs.insert(batch.glyphs.end(), run.glyphs.begin(), run.glyphs.end());
-        for (const QPointF &at : run.positions)
-            batch.positions.push_back(at + topLeft);
-    }
-}
-
-void THybridGridDelegate::AddNumberGlyphs(QStringView text, QPointF topLeft, const QColor &colour) const
-{
-    TGlyphs &batch = Batch(m_numberGlyphs.font, colour);
-    QPointF at(topLeft.x(), topLeft.y() + m_numberGlyphs.baseline);
-    for (const QChar c : text) {
-        const auto i = static_cast<std::size_t>(NumberCharacter(c));
-        batch.glyphs.push_back(m_numberGlyphs.glyphs[i]);
-        batch.positions.push_back(at);
-        at.rx() += m_numberGlyphs.advances[i];
-    }
-}
-
 void THybridGridDelegate::DrawGlyphBatches(QPainter *painter) const
 {
     QGlyphRun run;
@@ -245,6 +227,218 @@ void THybridGridDelegate::DropGlyphBatches() const
         m_batches[b].glyphs.positions.clear();
     }
     m_batchCount = 0;
+}
+
+namespace {
+
+// Texts kept blended, at most this many bytes of pixels, and this many texts.
+constexpr std::size_t KeptTextBytes = 8u << 20;
+constexpr qsizetype KeptTextCount = 16384;
+
+// Every pixel of the rectangle is the colour; each line compared with a line of it.
+bool AllPixelsAre(const QImage &image, const QRect &rect, QRgb colour)
+{
+    thread_local std::vector<QRgb> line;
+    const auto width = static_cast<std::size_t>(rect.width());
+    if (line.size() < width || (!line.empty() && line[0] != colour))
+        line.assign(std::max(width, line.size()), colour);
+    const uchar *bits = image.constBits() + rect.left() * qsizetype(sizeof(QRgb));
+    const qsizetype stride = image.bytesPerLine();
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        if (std::memcmp(bits + y * stride, line.data(), width * sizeof(QRgb)) != 0)
+            return false;
+    return true;
+}
+
+bool InOneOf(const std::vector<QRect> &rects, const QRect &rect)
+{
+    return std::any_of(rects.begin(), rects.end(), [&rect](const QRect &r) { return r.contains(rect); });
+}
+
+// A whole number of 64ths of a pixel, small enough that sums and products of such stay exact.
+bool Exact(qreal value) { return std::abs(value) < (1 << 20) && std::floor(value * 64) == value * 64; }
+
+} // namespace
+
+void THybridGridDelegate::DropKeptTexts() const
+{
+    m_keptTexts.clear();
+    m_keptBytes = 0;
+    m_keptContexts.clear();
+}
+
+void THybridGridDelegate::GatherText(QStringView text, const TLaidOut *laidOut, QPointF topLeft, QRectF ink,
+                                     QRect cell, const QColor &colour) const
+{
+    const auto gather = [&](const QRawFont &font, bool keepable) -> TText & {
+        int keptFont = -1;
+        if (keepable) {
+            const auto found = std::find(m_keptFonts.begin(), m_keptFonts.end(), font);
+            keptFont = static_cast<int>(found - m_keptFonts.begin());
+            if (found == m_keptFonts.end())
+                m_keptFonts.push_back(font);
+        }
+        m_texts.push_back({cell, ink, topLeft, colour, font, keptFont, static_cast<std::uint32_t>(m_textChars.size()),
+                           static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(m_textGlyphs.size()), 0});
+        m_textChars.insert(m_textChars.end(), text.begin(), text.end());
+        return m_texts.back();
+    };
+    if (!laidOut) {
+        // As the layout of pairs showed a number's glyphs stand.
+        TText &gathered = gather(m_numberGlyphs.font, true);
+        QPointF at(topLeft.x(), topLeft.y() + m_numberGlyphs.baseline);
+        for (const QChar c : text) {
+            const auto i = static_cast<std::size_t>(NumberCharacter(c));
+            m_textGlyphs.push_back(m_numberGlyphs.glyphs[i]);
+            m_textPositions.push_back(at);
+            at.rx() += m_numberGlyphs.advances[i];
+        }
+        gathered.glyphCount = static_cast<std::uint32_t>(m_textGlyphs.size()) - gathered.glyphs;
+        return;
+    }
+    // Only a text laid out as one run is kept.
+    const bool keepable = laidOut->runs.size() == 1;
+    for (const TGlyphs &run : laidOut->runs) {
+        TText &gathered = gather(run.font, keepable);
+        m_textGlyphs.insert(m_textGlyphs.end(), run.glyphs.begin(), run.glyphs.end());
+        for (const QPointF &at : run.positions)
+            m_textPositions.push_back(at + topLeft);
+        gathered.glyphCount = static_cast<std::uint32_t>(m_textGlyphs.size()) - gathered.glyphs;
+    }
+}
+
+bool THybridGridDelegate::FindTarget(QPainter *painter, const QStyleOptionViewItem &option, TTarget &target) const
+{
+    // Pixels of 32 bits in an image the raster engine paints straight into, a state in which
+    // glyphs are blended over what is there, and positions that an integer shift keeps exact.
+    QPaintEngine *engine = painter->paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice() ||
+        engine->paintDevice()->devType() != QInternal::Image || !painter->device())
+        return false;
+    auto *image = static_cast<QImage *>(engine->paintDevice());
+    if ((image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied) ||
+        !image->isDetached())
+        return false;
+    if (painter->hasClipping() || painter->opacity() != 1.0 ||
+        painter->compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const QTransform &transform = painter->deviceTransform();
+    if (transform.type() > QTransform::TxScale || transform.m11() != transform.m22() || transform.m11() <= 0 ||
+        !Exact(transform.m11()) || !Exact(transform.dx()) || !Exact(transform.dy()))
+        return false;
+    const QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+    if (option.palette.cacheKey() != m_keptPalette || style != m_keptStyle) {
+        DropKeptTexts();
+        m_keptPalette = option.palette.cacheKey();
+        m_keptStyle = style;
+    }
+    const TKeptContext context{transform.m11(), image->format(), painter->device()->devType(), painter->renderHints()};
+    auto found = std::find(m_keptContexts.begin(), m_keptContexts.end(), context);
+    if (found == m_keptContexts.end()) {
+        if (m_keptContexts.size() == 4)
+            DropKeptTexts();
+        m_keptContexts.push_back(context);
+        found = m_keptContexts.end() - 1;
+    }
+    target.image = image;
+    target.transform = transform;
+    target.context = static_cast<int>(found - m_keptContexts.begin());
+    target.clip.clear();
+    const QRegion clip = engine->systemClip();
+    if (clip.isEmpty())
+        target.clip.push_back(image->rect());
+    else
+        for (const QRect &rect : clip)
+            target.clip.push_back(rect & image->rect());
+    return true;
+}
+
+bool THybridGridDelegate::DrawKeptText(QPainter *painter, const TTarget &target, const TText &text) const
+{
+    // Glyphs are blended pixel by pixel from their coverage, the pen and the pixel under them, at
+    // a place found from their device position by floor and rounding: shifted by whole device
+    // pixels over the same opaque colour, the same glyphs give the same pixels. The box is the
+    // ink's with a pixel around it, within the cell, so no other text reaches it.
+    if (text.ink.isNull())
+        return false;
+    const QImage &image = *target.image;
+    const QPointF corner = target.transform.map(text.topLeft);
+    const qreal cornerX = std::floor(corner.x()), cornerY = std::floor(corner.y());
+    const qreal fractionX = (corner.x() - cornerX) * 4096, fractionY = (corner.y() - cornerY) * 4096;
+    if (fractionX != std::floor(fractionX) || fractionY != std::floor(fractionY))
+        return false;
+    const QRectF ink = target.transform.mapRect(text.ink);
+    // A logical pixel around the ink, as for a text kept to its cell.
+    const int around = static_cast<int>(std::ceil(target.transform.m11()));
+    const QRect box(QPoint(static_cast<int>(std::floor(ink.left())) - around,
+                       static_cast<int>(std::floor(ink.top())) - around),
+                QPoint(static_cast<int>(std::ceil(ink.right())) + around - 1,
+                       static_cast<int>(std::ceil(ink.bottom())) + around - 1));
+    const QRectF cellArea = target.transform.mapRect(QRectF(text.cell));
+    const QRect cell(QPoint(static_cast<int>(std::ceil(cellArea.left())), static_cast<int>(std::ceil(cellArea.top()))),
+                     QPoint(static_cast<int>(std::floor(cellArea.right())) - 1,
+                            static_cast<int>(std::floor(cellArea.bottom())) - 1));
+    if (!cell.contains(box) || !InOneOf(target.clip, box))
+        return false;
+    const QRgb background = image.pixel(box.topLeft());
+    if (qAlpha(background) != 255 || !AllPixelsAre(image, box, background))
+        return false;
+    const QPoint offset = box.topLeft() - QPoint(static_cast<int>(cornerX), static_cast<int>(cornerY));
+    const qsizetype stride = image.bytesPerLine();
+    TKeptKey key{QString::fromRawData(m_textChars.data() + text.chars, text.charCount),
+                 static_cast<quint64>(text.colour.rgba64()),
+                 background,
+                 static_cast<qint32>(fractionX),
+                 static_cast<qint32>(fractionY),
+                 target.context,
+                 text.keptFont};
+    if (const auto kept = m_keptTexts.constFind(key); kept != m_keptTexts.cend()) {
+        if (kept->width != box.width() || kept->height != box.height() || kept->offset != offset)
+            return false;
+        // The image is the engine's own buffer (it is not shared), so this writes where it paints.
+        auto *bits = const_cast<uchar *>(image.constBits());
+        const auto rowBytes = static_cast<std::size_t>(box.width()) * sizeof(QRgb);
+        for (int y = 0; y < box.height(); ++y)
+            std::memcpy(bits + (box.top() + y) * stride + box.left() * qsizetype(sizeof(QRgb)),
+                        kept->pixels.data() + static_cast<std::size_t>(y * box.width()), rowBytes);
+        ++m_textsCopied;
+        return true;
+    }
+    // Drawn here as the batch would draw it, then kept, if what it drew stayed within its box.
+    // Around the box within the cell: beyond it, the text's ink is known not to fall.
+    const QRect ring = box.adjusted(-2, -2, 2, 2) & cell;
+    if (!InOneOf(target.clip, ring) || !AllPixelsAre(image, ring, background))
+        return false;
+    QGlyphRun run;
+    run.setRawFont(text.font);
+    run.setRawData(m_textGlyphs.data() + text.glyphs, m_textPositions.data() + text.glyphs,
+                   static_cast<int>(text.glyphCount));
+    painter->setPen(text.colour);
+    painter->drawGlyphRun(QPointF(0, 0), run);
+    TKeptText made;
+    if (AllPixelsAre(image, QRect(ring.left(), ring.top(), ring.width(), box.top() - ring.top()), background) &&
+        AllPixelsAre(image, QRect(ring.left(), box.bottom() + 1, ring.width(), ring.bottom() - box.bottom()),
+                     background) &&
+        AllPixelsAre(image, QRect(ring.left(), box.top(), box.left() - ring.left(), box.height()), background) &&
+        AllPixelsAre(image, QRect(box.right() + 1, box.top(), ring.right() - box.right(), box.height()), background)) {
+        made.offset = offset;
+        made.width = box.width();
+        made.height = box.height();
+        made.pixels.resize(static_cast<std::size_t>(box.width() * box.height()));
+        for (int y = 0; y < box.height(); ++y)
+            std::memcpy(made.pixels.data() + static_cast<std::size_t>(y * box.width()),
+                        image.constBits() + (box.top() + y) * stride + box.left() * qsizetype(sizeof(QRgb)),
+                        static_cast<std::size_t>(box.width()) * sizeof(QRgb));
+    }
+    const std::size_t bytes = made.pixels.size() * sizeof(QRgb);
+    if (m_keptBytes + bytes > KeptTextBytes || m_keptTexts.size() >= KeptTextCount) {
+        m_keptTexts.clear();
+        m_keptBytes = 0;
+    }
+    m_keptBytes += bytes;
+    key.text = QString(key.text.data(), key.text.size());
+    m_keptTexts.insert(std::move(key), std::move(made));
+    return true;
 }
 
 void THybridGridDelegate::PaintByStyle(QPainter *painter, const QStyleOptionViewItem &option,
@@ -393,10 +587,15 @@ bool THybridGridDelegate::PaintCells(QPainter *painter, const QStyleOptionViewIt
     };
     const auto refuse = [this] {
         DropGlyphBatches();
+        DropGatheredTexts();
         return false;
     };
     THybridGridModel::TCellScratch scratch;
     bool marked = false, namesCut = false;
+    // Every text's ink within its cell: then no text reaches another's pixels, and the order in
+    // which texts are drawn does not show.
+    bool allInside = true;
+    m_textsCopied = 0;
     UseFont(option.font);
     for (const TCell &cell : cells) {
         marked |= cell.marks != QStyle::State_None;
@@ -424,18 +623,22 @@ bool THybridGridDelegate::PaintCells(QPainter *painter, const QStyleOptionViewIt
             const QPointF topLeft(textRect.left() + textRect.width() - width,
                                   textRect.top() + (textRect.height() - m_lineHeight) / 2);
             if (laidOut) {
-                if (keepToCells && !inside(laidOut->ink.translated(topLeft), cell.rect))
+                const QRectF ink = laidOut->ink.translated(topLeft);
+                const bool within = inside(ink, cell.rect);
+                if (keepToCells && !within)
                     return refuse();
-                AddGlyphs(*laidOut, topLeft, colour);
+                allInside = allInside && within;
+                GatherText(laidOut->text.text(), laidOut, topLeft, ink, cell.rect, colour);
             } else {
                 const qreal baseline = topLeft.y() + m_numberGlyphs.baseline;
-                if (keepToCells &&
-                    !inside(QRectF(QPointF(topLeft.x() + m_numberGlyphs.inkLeft, baseline + m_numberGlyphs.inkTop),
-                                   QPointF(topLeft.x() + width + m_numberGlyphs.inkRight,
-                                           baseline + m_numberGlyphs.inkBottom)),
-                            cell.rect))
+                const QRectF ink(QPointF(topLeft.x() + m_numberGlyphs.inkLeft, baseline + m_numberGlyphs.inkTop),
+                                 QPointF(topLeft.x() + width + m_numberGlyphs.inkRight,
+                                         baseline + m_numberGlyphs.inkBottom));
+                const bool within = inside(ink, cell.rect);
+                if (keepToCells && !within)
                     return refuse();
-                AddNumberGlyphs(text, topLeft, colour);
+                allInside = allInside && within;
+                GatherText(text, nullptr, topLeft, ink, cell.rect, colour);
             }
             continue;
         }
@@ -452,9 +655,12 @@ bool THybridGridDelegate::PaintCells(QPainter *painter, const QStyleOptionViewIt
             continue;
         }
         const QPointF topLeft(textRect.left(), textRect.top() + (textRect.height() - nameLineHeight) / 2);
-        if (keepToCells && !inside(laidOut.ink.translated(topLeft), cell.rect))
+        const QRectF ink = laidOut.ink.translated(topLeft);
+        const bool within = inside(ink, cell.rect);
+        if (keepToCells && !within)
             return refuse();
-        AddGlyphs(laidOut, topLeft, selected ? selectedColour : textColour);
+        allInside = allInside && within;
+        GatherText(text, &laidOut, topLeft, ink, cell.rect, selected ? selectedColour : textColour);
     }
 
     if (marked) {
@@ -503,8 +709,30 @@ bool THybridGridDelegate::PaintCells(QPainter *painter, const QStyleOptionViewIt
                           option.fontMetrics.elidedText(QString::fromRawData(text.data(), text.size()), Qt::ElideRight,
                                                         textRect.width()));
     }
+    // Texts of one run are copied where they were kept blended onto the colour under
+    // them, drawn and kept where they can be, and else drawn with the rest.
+    TTarget target;
+    const bool keep = allInside && !m_texts.empty() && FindTarget(painter, option, target);
+    for (const TText &text : m_texts) {
+        if (keep && text.keptFont >= 0 && DrawKeptText(painter, target, text))
+            continue;
+        TGlyphs &batch = Batch(text.font, text.colour);
+        batch.glyphs.insert(batch.glyphs.end(), m_textGlyphs.begin() + text.glyphs,
+                            m_textGlyphs.begin() + text.glyphs + text.glyphCount);
+        batch.positions.insert(batch.positions.end(), m_textPositions.begin() + text.glyphs,
+                               m_textPositions.begin() + text.glyphs + text.glyphCount);
+    }
+    DropGatheredTexts();
     DrawGlyphBatches(painter);
     return true;
+}
+
+void THybridGridDelegate::DropGatheredTexts() const
+{
+    m_texts.clear();
+    m_textChars.clear();
+    m_textGlyphs.clear();
+    m_textPositions.clear();
 }
 
 } // namespace qrn

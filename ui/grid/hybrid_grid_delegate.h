@@ -6,11 +6,14 @@
 #include <QColor>
 #include <QFont>
 #include <QHash>
+#include <QImage>
+#include <QPainter>
 #include <QPointer>
 #include <QRawFont>
 #include <QStaticText>
 #include <QStyledItemDelegate>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <vector>
@@ -67,6 +70,8 @@ public:
                            QStyleOptionViewItem &panel) const;
     void PaintCellPanels(QPainter *painter, QStyleOptionViewItem &row, QStyleOptionViewItem &panel, QRect rect,
                          QStyle::State state, QStringView text, int column) const;
+    // How many texts the last PaintCells copied from the kept images of blended texts.
+    std::size_t TextsCopied() const { return m_textsCopied; }
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
@@ -112,14 +117,72 @@ private:
         TGlyphs glyphs;
     };
     TGlyphs &Batch(const QRawFont &font, const QColor &colour) const;
-    void AddGlyphs(const TLaidOut &laidOut, QPointF topLeft, const QColor &colour) const;
-    void AddNumberGlyphs(QStringView text, QPointF topLeft, const QColor &colour) const;
     void DrawGlyphBatches(QPainter *painter) const;
     void DropGlyphBatches() const;
+    // A text gathered for drawing, or one run of it: its cell, ink and corner, its font and, for
+    // a text of one run, which of m_keptFonts it is, and its characters and glyphs in
+    // m_textChars, m_textGlyphs and m_textPositions.
+    struct TText {
+        QRect cell;
+        QRectF ink;
+        QPointF topLeft;
+        QColor colour;
+        QRawFont font;
+        int keptFont;
+        std::uint32_t chars, charCount, glyphs, glyphCount;
+    };
+    void GatherText(QStringView text, const TLaidOut *laidOut, QPointF topLeft, QRectF ink, QRect cell,
+                    const QColor &colour) const;
+    // Where the painter's pixels are, for copying kept texts into them.
+    struct TTarget {
+        QImage *image = nullptr;
+        QTransform transform;
+        std::vector<QRect> clip;
+        int context = -1;
+    };
+    bool FindTarget(QPainter *painter, const QStyleOptionViewItem &option, TTarget &target) const;
+    // Draws a gathered text by copying its kept image where the pixels under it are one opaque
+    // colour, or draws it and keeps what it drew; false, having drawn nothing, where neither can
+    // be shown to give the pixels its glyphs give.
+    bool DrawKeptText(QPainter *painter, const TTarget &target, const TText &text) const;
+    void DropKeptTexts() const;
+    void DropGatheredTexts() const;
     // The style's own way, for what the quick one leaves out (an open edit).
     void PaintPanel(QPainter *painter, const QStyleOptionViewItem &option, QStringView text,
                     Qt::Alignment alignment) const;
     void PaintByStyle(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
+
+    // A text blended onto a colour, by its characters, colour (as 16-bit components), that
+    // colour, the fraction of a device pixel its corner falls at, the painting it was made in
+    // (m_keptContexts) and its font (m_keptFonts).
+    struct TKeptKey {
+        QString text;
+        quint64 colour;
+        QRgb background;
+        qint32 fractionX, fractionY;
+        int context, font;
+        bool operator==(const TKeptKey &other) const = default;
+        friend size_t qHash(const TKeptKey &key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.text, key.colour, key.background, key.fractionX, key.fractionY, key.context,
+                              key.font);
+        }
+    };
+    // Its pixels, a rectangle placed from the device pixel its corner falls in; none where
+    // drawing it reached outside that rectangle.
+    struct TKeptText {
+        QPoint offset;
+        int width = 0, height = 0;
+        std::vector<QRgb> pixels;
+    };
+    // What else decides a text's pixels: the painter's device and its state.
+    struct TKeptContext {
+        qreal scale;
+        QImage::Format format;
+        int deviceType;
+        QPainter::RenderHints hints;
+        bool operator==(const TKeptContext &other) const = default;
+    };
 
     TEditEndHandler m_onEditEnd;
     mutable QHash<QString, TLaidOut> m_laidOut;
@@ -128,6 +191,20 @@ private:
     mutable std::vector<TGlyphBatch> m_batches;
     mutable std::size_t m_batchCount = 0;
     mutable QFont m_laidOutFont;
+    mutable std::vector<TText> m_texts;
+    mutable std::vector<QChar> m_textChars;
+    mutable std::vector<quint32> m_textGlyphs;
+    mutable std::vector<QPointF> m_textPositions;
+    // Kept texts, for the grid's font (m_laidOutFont) and the palette and style below; their
+    // pixels are at most KeptTextBytes together.
+    mutable QHash<TKeptKey, TKeptText> m_keptTexts;
+    mutable std::size_t m_keptBytes = 0;
+    mutable std::vector<TKeptContext> m_keptContexts;
+    // The fonts of the texts gathered since the grid's font was set; kept texts name them by place.
+    mutable std::vector<QRawFont> m_keptFonts;
+    mutable qint64 m_keptPalette = 0;
+    mutable const QStyle *m_keptStyle = nullptr;
+    mutable std::size_t m_textsCopied = 0;
     // Not measured yet (the default font may be the grid's own).
     mutable int m_lineHeight = -1;
     // One editor serves every edit: the view hands it back hidden when an edit ends, and a new
