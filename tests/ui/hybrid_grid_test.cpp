@@ -760,6 +760,38 @@ TEST(HybridGridModelTest, KeptSortKeysAreBoundedAndGoWithTheList)
     EXPECT_LE(model.OwnBytes(), 64u * 1024);
 }
 
+// Indices kept across a sort (the view's focus and selection, or anyone's) follow their entries,
+// however many and wherever they stand, two on one row too.
+TEST_F(HybridGridTest, KeptIndicesFollowTheirEntriesThroughASort)
+{
+    std::vector<THybridData> list;
+    for (int i = 0; i < 300; ++i) {
+        THybridData h = Hybrid(i % 9, i);
+        h.Aspects.Con = i * 37 % 101;
+        list.push_back(h);
+    }
+    Load(list);
+    Click(150, ColQty);
+    for (const int count : {1, 3, 4, 9}) {
+        SCOPED_TRACE(count);
+        std::vector<QPersistentModelIndex> kept;
+        std::vector<std::size_t> entries;
+        for (int k = 0; k < count; ++k) {
+            const int row = k == 2 ? 5 : (k * 67 + 5) % 300;
+            kept.emplace_back(Model().index(row, k % ColumnCount));
+            entries.push_back(Model().Tag(row));
+        }
+        const std::size_t focused = grid->FocusedEntry().value();
+        ClickHeading(ColFirstAspect);
+        for (int k = 0; k < count; ++k) {
+            ASSERT_TRUE(kept[k].isValid());
+            EXPECT_EQ(Model().Tag(kept[k].row()), entries[k]) << k;
+            EXPECT_EQ(kept[k].column(), k % ColumnCount) << k;
+        }
+        EXPECT_EQ(grid->FocusedEntry(), focused);
+    }
+}
+
 TEST_F(HybridGridTest, AnEditedRowKeepsItsPlaceUntilTheNextRebuild)
 {
     std::vector<THybridData> list = {Hybrid(5), Hybrid(5), Hybrid(5)};

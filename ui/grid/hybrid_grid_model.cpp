@@ -294,22 +294,63 @@ void THybridGridModel::SortByHeaderClick(int column)
         entries.push_back(m_rows[static_cast<std::size_t>(i.row())]);
     SortRows(m_rows.size());
     if (!before.isEmpty()) {
-        // Where each entry stands now, for the few indices the view keeps (focus, selection).
-        std::vector<std::uint32_t> rowOfEntry(m_rows.size());
-        for (std::size_t r = 0; r < m_rows.size(); ++r)
-            if (m_rows[r] < rowOfEntry.size())
-                rowOfEntry[m_rows[r]] = static_cast<std::uint32_t>(r);
+        const std::vector<std::int32_t> rowOfEntry = RowsOfEntries(entries);
         QModelIndexList after;
         after.reserve(before.size());
         for (qsizetype k = 0; k < before.size(); ++k) {
-            const std::uint32_t entry = entries[static_cast<std::size_t>(k)];
-            after.push_back(entry < rowOfEntry.size()
-                                ? index(static_cast<int>(rowOfEntry[entry]), before[k].column())
-                                : QModelIndex());
+            const std::int32_t row = rowOfEntry[static_cast<std::size_t>(k)];
+            after.push_back(row >= 0 ? index(row, before[k].column()) : QModelIndex());
         }
         changePersistentIndexList(before, after);
     }
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+std::vector<std::int32_t> THybridGridModel::RowsOfEntries(const std::vector<std::uint32_t> &entries) const
+{
+    // The view keeps a few indices (focus, selection, all in one row or two): one pass over the
+    // rows finds them, in parts, where a map from every entry to its row would cost a write per
+    // row to memory far apart. Blocks of rows are tested against up to four entries at once
+    // without a branch, and only a block with one of them is looked through.
+    std::vector<std::uint32_t> wanted = entries;
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    std::vector<std::int32_t> wantedRow(wanted.size(), -1);
+    if (!wanted.empty()) {
+        constexpr std::size_t Block = 64;
+        std::array<std::uint32_t, 4> four{};
+        for (std::size_t j = 0; j < four.size(); ++j)
+            four[j] = wanted[std::min(j, wanted.size() - 1)];
+        const bool fewWanted = wanted.size() <= four.size();
+        const std::uint32_t *rows = m_rows.data();
+        const auto lookThrough = [&](std::size_t begin, std::size_t end) {
+            for (std::size_t r = begin; r < end; ++r) {
+                const auto at = std::lower_bound(wanted.begin(), wanted.end(), rows[r]);
+                if (at != wanted.end() && *at == rows[r])
+                    wantedRow[static_cast<std::size_t>(at - wanted.begin())] = static_cast<std::int32_t>(r);
+            }
+        };
+        // Each entry stands in one row, so no two parts write the same place.
+        ForEachKeyPart(m_rows.size(), KeyPartsFor(m_rows.size()), [&](std::size_t, std::size_t begin, std::size_t end) {
+            std::size_t r = begin;
+            for (; fewWanted && r + Block <= end; r += Block) {
+                std::uint32_t hit = 0;
+                for (std::size_t i = 0; i < Block; ++i) {
+                    const std::uint32_t entry = rows[r + i];
+                    hit |= std::uint32_t(entry == four[0]) | std::uint32_t(entry == four[1])
+                           | std::uint32_t(entry == four[2]) | std::uint32_t(entry == four[3]);
+                }
+                if (hit != 0)
+                    lookThrough(r, r + Block);
+            }
+            lookThrough(r, end);
+        });
+    }
+    std::vector<std::int32_t> found(entries.size());
+    for (std::size_t k = 0; k < entries.size(); ++k)
+        found[k] = wantedRow[static_cast<std::size_t>(
+            std::lower_bound(wanted.begin(), wanted.end(), entries[k]) - wanted.begin())];
+    return found;
 }
 
 void THybridGridModel::SetTypedText(std::uint32_t entry, int column, const QString &typed)

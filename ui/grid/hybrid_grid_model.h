@@ -99,6 +99,8 @@ private:
     // gives, by key and, among equal keys, by entry.
     void NoteChangedRow(int row);
     void DropAllTypedTexts();
+    // The row that shows each entry, or -1.
+    std::vector<std::int32_t> RowsOfEntries(const std::vector<std::uint32_t> &entries) const;
 
     void SetTypedText(std::uint32_t entry, int column, const QString &typed);
     void DropTypedTexts(std::uint32_t entry);
