@@ -205,40 +205,22 @@ std::uint64_t KeyWord(std::string_view key)
         word |= std::uint64_t(bytes[k]) << (8 * k);
     return word;
 }
-// The index of the name among names, or names.size(); a zero byte in the key makes the sizes
-// differ where the words agree.
-template <std::size_t N>
-std::size_t Matched(const std::array<std::string_view, N> &names, std::size_t i, std::string_view key)
+// The index of the key among Names, or Names.size(). The words pick the candidate; a zero byte
+// in the key makes the sizes differ where the words agree.
+template <const auto &Names>
+std::size_t NameIndex(std::string_view key)
 {
-    return i < N && names[i].size() == key.size() ? i : N;
-}
-std::size_t EntryNameIndex(std::string_view key)
-{
-    std::size_t i = EntryNames.size();
+    static_assert(Names.size() == 5);
+    std::size_t i = Names.size();
     switch (KeyWord(key)) {
-    case NameWord(EntryNames[0]): i = 0; break;
-    case NameWord(EntryNames[1]): i = 1; break;
-    case NameWord(EntryNames[2]): i = 2; break;
-    case NameWord(EntryNames[3]): i = 3; break;
-    case NameWord(EntryNames[4]): i = 4; break;
+    case NameWord(Names[0]): i = 0; break;
+    case NameWord(Names[1]): i = 1; break;
+    case NameWord(Names[2]): i = 2; break;
+    case NameWord(Names[3]): i = 3; break;
+    case NameWord(Names[4]): i = 4; break;
     default: break;
     }
-    static_assert(EntryNames.size() == 5);
-    return Matched(EntryNames, i, key);
-}
-std::size_t AspectNameIndex(std::string_view key)
-{
-    std::size_t i = AspectNames.size();
-    switch (KeyWord(key)) {
-    case NameWord(AspectNames[0]): i = 0; break;
-    case NameWord(AspectNames[1]): i = 1; break;
-    case NameWord(AspectNames[2]): i = 2; break;
-    case NameWord(AspectNames[3]): i = 3; break;
-    case NameWord(AspectNames[4]): i = 4; break;
-    default: break;
-    }
-    static_assert(AspectNames.size() == 5);
-    return Matched(AspectNames, i, key);
+    return i < Names.size() && Names[i].size() == key.size() ? i : Names.size();
 }
 constexpr std::array<std::int32_t THybridData::*, 4> EntryNumbers = {&THybridData::HybridID, &THybridData::CY,
                                                                      &THybridData::Quantity, &THybridData::Status};
@@ -247,7 +229,7 @@ bool ReadAspects(const dom::object &aspects, TAspect &out)
 {
     unsigned seen = 0;
     for (const dom::key_value_pair field : aspects) {
-        const int a = int(AspectNameIndex(field.key));
+        const int a = int(NameIndex<AspectNames>(field.key));
         if (a == int(AspectCount) || (seen & (1u << a)))
             continue;
         seen |= 1u << a;
@@ -264,7 +246,7 @@ bool ReadEntry(const dom::element &element, THybridData &out)
         return false;
     unsigned seen = 0;
     for (const dom::key_value_pair field : entry) {
-        const std::size_t i = EntryNameIndex(field.key);
+        const std::size_t i = NameIndex<EntryNames>(field.key);
         if (i == EntryNames.size() || (seen & (1u << i)))
             continue; // other names are ignored, and the first of two equal names counts
         seen |= 1u << i;

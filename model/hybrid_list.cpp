@@ -1,6 +1,9 @@
 #include "model/hybrid_list.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstring>
 #include <atomic>
 #include <thread>
 #include <utility>
@@ -167,14 +170,28 @@ bool THybridList::Append(const THybridData &hybrid)
     return true;
 }
 
-std::int32_t ColumnValue(const THybridData &hybrid, int column)
+std::size_t ColumnFieldOffset(int column)
 {
     switch (column) {
-    case ColHybrid: return hybrid.HybridID;
-    case ColCY: return hybrid.CY;
-    case ColQty: return hybrid.Quantity;
-    default: return AspectAt(hybrid.Aspects, column - ColFirstAspect);
+    case ColHybrid: return offsetof(THybridData, HybridID);
+    case ColCY: return offsetof(THybridData, CY);
+    case ColQty: return offsetof(THybridData, Quantity);
+    default: {
+        static constexpr std::array<std::size_t, AspectCount> Aspects = {
+            offsetof(TAspect, Con), offsetof(TAspect, Den), offsetof(TAspect, Mal), offsetof(TAspect, Rea),
+            offsetof(TAspect, Res)};
+        // As AspectAt reads them: any other index is the last aspect.
+        const int a = column - ColFirstAspect;
+        return offsetof(THybridData, Aspects) + Aspects[std::size_t(a >= 0 && a < AspectCount ? a : AspectCount - 1)];
     }
+    }
+}
+
+std::int32_t ColumnValue(const THybridData &hybrid, int column)
+{
+    std::int32_t value;
+    std::memcpy(&value, reinterpret_cast<const unsigned char *>(&hybrid) + ColumnFieldOffset(column), sizeof value);
+    return value;
 }
 
 bool THybridList::ApplyEdit(std::optional<std::size_t> entry, int column, std::string_view text)

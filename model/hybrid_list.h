@@ -145,7 +145,9 @@ private:
     std::uint64_t m_version = 0;
 };
 
-// The stored value that a grid column shows (column 0 has none and gives HybridID).
+// The stored value that a grid column shows (column 0 has none and gives HybridID), and where
+// in the record it is stored, for code that reads one column of many records.
 std::int32_t ColumnValue(const THybridData &hybrid, int column);
+std::size_t ColumnFieldOffset(int column);
 
 } // namespace qrn

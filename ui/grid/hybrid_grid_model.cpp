@@ -177,23 +177,11 @@ void THybridGridModel::SortRows(std::size_t rows)
     TKeptKeys &kept = KeptKeysFor(m_sortColumn);
     if (!kept.current || kept.column != m_sortColumn || kept.version != version || kept.keys.n != rows
         || rows != list.size()) {
-        std::size_t field = offsetof(THybridData, HybridID);
-        switch (m_sortColumn) {
-        // The kind names are in alphabetical order, so the kind index sorts them.
-        case ColHybrid: field = offsetof(THybridData, HybridID); break;
-        case ColCY: field = offsetof(THybridData, CY); break;
-        case ColQty: field = offsetof(THybridData, Quantity); break;
-        default: {
-            static constexpr std::array<std::size_t, AspectCount> Aspects = {
-                offsetof(TAspect, Con), offsetof(TAspect, Den), offsetof(TAspect, Mal), offsetof(TAspect, Rea),
-                offsetof(TAspect, Res)};
-            field = offsetof(THybridData, Aspects) + Aspects[std::size_t(m_sortColumn - ColFirstAspect)];
-        }
-        }
-        // The key read by its place in the record, all in values the loop keeps at hand: read
-        // through the list and a member pointer, each entry's key cost three loads more. Keys
-        // ascend; the order takes the direction.
-        const auto *records = reinterpret_cast<const unsigned char *>(list.data()) + field;
+        // The kind names are in alphabetical order, so the kind index sorts them. The key is read
+        // by its place in the record, all in values the loop keeps at hand: read through the list
+        // and a member pointer, each entry's key cost three loads more. Keys ascend; the order
+        // takes the direction.
+        const auto *records = reinterpret_cast<const unsigned char *>(list.data()) + ColumnFieldOffset(m_sortColumn);
         const std::size_t present = std::min(rows, list.size());
         // The list may shrink before the rebuild that follows it; such rows sort as -1.
         constexpr std::uint32_t noEntry = OrderedKey(-1);
