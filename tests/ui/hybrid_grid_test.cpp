@@ -235,17 +235,28 @@ TEST_F(HybridGridTest, CellsLookAsTheStylePaintsThem)
 }
 
 // The grid fills its lines itself where the view would draw them with its pen: after a column
-// moved, scrolled sideways, right to left, and for any part of the grid repainted alone.
+// moved, scrolled sideways, right to left, for any part of the grid repainted alone, and on a
+// screen of twice the pixels.
 TEST_F(HybridGridTest, GridLinesStandWhereTheViewDrawsThem)
 {
     Load(std::vector<THybridData>(40, Hybrid(2, 7)));
     grid->resize(300, 200); // narrower than its columns
     Click(3, ColQty);
-    const auto shot = [this](const QRect &part) {
-        grid->setGridStyle(Qt::NoPen);
-        const QImage filled = grid->viewport()->grab(part).toImage();
-        grid->setGridStyle(Qt::SolidLine);
-        const QImage drawn = grid->viewport()->grab(part).toImage();
+    const auto rendered = [this](const QRect &part, int ratio) {
+        QImage image(grid->viewport()->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::magenta);
+        grid->viewport()->render(&image, QPoint(), part.isValid() ? QRegion(part) : QRegion(grid->viewport()->rect()),
+                                 QWidget::DrawChildren);
+        return image;
+    };
+    const auto shot = [&](const QRect &part) {
+        std::array<QImage, 3> filled, drawn;
+        for (const Qt::PenStyle pen : {Qt::NoPen, Qt::SolidLine}) {
+            grid->setGridStyle(pen);
+            std::array<QImage, 3> &images = pen == Qt::NoPen ? filled : drawn;
+            images = {grid->viewport()->grab(part).toImage(), rendered(part, 1), rendered(part, 2)};
+        }
         grid->setGridStyle(Qt::NoPen);
         return std::pair(filled, drawn);
     };
@@ -260,8 +271,10 @@ TEST_F(HybridGridTest, GridLinesStandWhereTheViewDrawsThem)
             ASSERT_EQ(grid->horizontalScrollBar()->value(), moved);
             for (const QRect &part : parts) {
                 const auto [filled, drawn] = shot(part);
-                EXPECT_EQ(filled, drawn) << "direction " << direction << ", moved " << moved << ", part "
-                                         << part.x() << "," << part.y();
+                // Grabbed, and rendered at one and two device pixels to a pixel.
+                for (std::size_t way = 0; way < filled.size(); ++way)
+                    EXPECT_EQ(filled[way], drawn[way]) << "direction " << direction << ", moved " << moved
+                                                       << ", part " << part.x() << "," << part.y() << ", way " << way;
             }
         }
         grid->horizontalHeader()->moveSection(ColHybrid, ColFirstAspect);

@@ -23,6 +23,7 @@
 #include "ui/look.h"
 #include "ui/grid/hybrid_grid_delegate.h"
 #include "ui/grid/hybrid_grid_model.h"
+#include "ui/grid/raster_target.h"
 #include "ui/hybrid_mime.h"
 
 namespace qrn {
@@ -588,7 +589,8 @@ void THybridGrid::FillGridLines(QPaintEvent *event)
         QColor::fromRgba(static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
     const bool edgeLines = style()->styleHint(QStyle::SH_Table_AlwaysDrawLeftTopGridLines, &option, this);
     const bool rightToLeft = isRightToLeft();
-    QPainter painter(viewport());
+    std::vector<QRect> &lines = m_gridLines;
+    lines.clear();
     for (const QRect &rect : event->region()) {
         const std::optional<TDirtySpan> span = DirtySpan(rect);
         if (!span)
@@ -597,29 +599,44 @@ void THybridGrid::FillGridLines(QPaintEvent *event)
         // No row is ever hidden.
         for (int visual = top; visual <= bottom; ++visual) {
             const int row = rows->logicalIndex(visual);
-            painter.fillRect(QRect(dirty.left(), rowViewportPosition(row) + rowHeight(row) - 1, dirty.width(), 1), colour);
+            lines.emplace_back(dirty.left(), rowViewportPosition(row) + rowHeight(row) - 1, dirty.width(), 1);
         }
         for (int visual = left; visual <= right; ++visual) {
             const int column = columns->logicalIndex(visual);
             if (columns->isSectionHidden(column))
                 continue;
             const int x = columnViewportPosition(column) + (rightToLeft ? 0 : columnWidth(column) - 1);
-            painter.fillRect(QRect(x, dirty.top(), 1, dirty.height()), colour);
+            lines.emplace_back(x, dirty.top(), 1, dirty.height());
         }
         if (edgeLines && columns->isHidden()) {
             const int y = rowViewportPosition(rows->logicalIndex(top));
             if (y == dirty.top())
-                painter.fillRect(QRect(dirty.left(), y, dirty.width(), 1), colour);
+                lines.emplace_back(dirty.left(), y, dirty.width(), 1);
         }
         if (edgeLines && rows->isHidden()) {
             const int column = columns->logicalIndex(left);
             if (!columns->isSectionHidden(column)) {
                 const int x = columnViewportPosition(column) + (rightToLeft ? columnWidth(column) - 1 : 0);
                 if (x == (rightToLeft ? dirty.right() : dirty.left()))
-                    painter.fillRect(QRect(x, dirty.top(), 1, dirty.height()), colour);
+                    lines.emplace_back(x, dirty.top(), 1, dirty.height());
             }
         }
     }
+    if (lines.empty())
+        return;
+    QPainter painter(viewport());
+    // An opaque colour's pixels written straight into the image: each line down the grid was a
+    // fill call per pixel row, most of the lines' cost.
+    TRasterTarget target;
+    if (colour.alpha() == 255 && FindRasterTarget(&painter, target)) {
+        const QImage::Format format = target.image->format();
+        if (!m_linePixel || m_linePixel->colour != colour || m_linePixel->format != format)
+            m_linePixel = TLinePixel{colour, format, OpaquePixel(colour, format)};
+        if (FillRectsDirectly(&painter, target, lines, m_linePixel->pixel))
+            return;
+    }
+    for (const QRect &line : lines)
+        painter.fillRect(line, colour);
 }
 
 void THybridGrid::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)

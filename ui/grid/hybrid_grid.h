@@ -3,6 +3,7 @@
 // table view. Edits go through the model and the delegate's editor; the view keeps the keys
 // and clicks that start and end them, the sorting clicks and the dragging.
 
+#include <QImage>
 #include <QPointer>
 #include <QTableView>
 #include <cstddef>
@@ -164,6 +165,14 @@ private:
     std::vector<THybridGridDelegate::TCell> m_cells;
     std::vector<int> m_markedRows;
     std::vector<bool> m_cellDrawn;
+    std::vector<QRect> m_gridLines;
+    // The pixel the grid's line colour becomes in the image last painted.
+    struct TLinePixel {
+        QColor colour;
+        QImage::Format format;
+        QRgb pixel;
+    };
+    std::optional<TLinePixel> m_linePixel;
 };
 
 } // namespace qrn

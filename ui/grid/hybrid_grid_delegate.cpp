@@ -250,14 +250,6 @@ bool AllPixelsAre(const QImage &image, const QRect &rect, QRgb colour)
     return true;
 }
 
-bool InOneOf(const std::vector<QRect> &rects, const QRect &rect)
-{
-    return std::any_of(rects.begin(), rects.end(), [&rect](const QRect &r) { return r.contains(rect); });
-}
-
-// A whole number of 64ths of a pixel, small enough that sums and products of such stay exact.
-bool Exact(qreal value) { return std::abs(value) < (1 << 20) && std::floor(value * 64) == value * 64; }
-
 } // namespace
 
 void THybridGridDelegate::DropKeptTexts() const
@@ -309,22 +301,7 @@ void THybridGridDelegate::GatherText(QStringView text, const TLaidOut *laidOut, 
 
 bool THybridGridDelegate::FindTarget(QPainter *painter, const QStyleOptionViewItem &option, TTarget &target) const
 {
-    // Pixels of 32 bits in an image the raster engine paints straight into, a state in which
-    // glyphs are blended over what is there, and positions that an integer shift keeps exact.
-    QPaintEngine *engine = painter->paintEngine();
-    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice() ||
-        engine->paintDevice()->devType() != QInternal::Image || !painter->device())
-        return false;
-    auto *image = static_cast<QImage *>(engine->paintDevice());
-    if ((image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied) ||
-        !image->isDetached())
-        return false;
-    if (painter->hasClipping() || painter->opacity() != 1.0 ||
-        painter->compositionMode() != QPainter::CompositionMode_SourceOver)
-        return false;
-    const QTransform &transform = painter->deviceTransform();
-    if (transform.type() > QTransform::TxScale || transform.m11() != transform.m22() || transform.m11() <= 0 ||
-        !Exact(transform.m11()) || !Exact(transform.dx()) || !Exact(transform.dy()))
+    if (!FindRasterTarget(painter, target.raster))
         return false;
     const QStyle *style = option.widget ? option.widget->style() : QApplication::style();
     if (option.palette.cacheKey() != m_keptPalette || style != m_keptStyle) {
@@ -332,7 +309,8 @@ bool THybridGridDelegate::FindTarget(QPainter *painter, const QStyleOptionViewIt
         m_keptPalette = option.palette.cacheKey();
         m_keptStyle = style;
     }
-    const TKeptContext context{transform.m11(), image->format(), painter->device()->devType(), painter->renderHints()};
+    const TKeptContext context{target.raster.transform.m11(), target.raster.image->format(),
+                               painter->device()->devType(), painter->renderHints()};
     auto found = std::find(m_keptContexts.begin(), m_keptContexts.end(), context);
     if (found == m_keptContexts.end()) {
         if (m_keptContexts.size() == 4)
@@ -340,16 +318,7 @@ bool THybridGridDelegate::FindTarget(QPainter *painter, const QStyleOptionViewIt
         m_keptContexts.push_back(context);
         found = m_keptContexts.end() - 1;
     }
-    target.image = image;
-    target.transform = transform;
     target.context = static_cast<int>(found - m_keptContexts.begin());
-    target.clip.clear();
-    const QRegion clip = engine->systemClip();
-    if (clip.isEmpty())
-        target.clip.push_back(image->rect());
-    else
-        for (const QRect &rect : clip)
-            target.clip.push_back(rect & image->rect());
     return true;
 }
 
@@ -361,24 +330,24 @@ bool THybridGridDelegate::DrawKeptText(QPainter *painter, const TTarget &target,
     // ink's with a pixel around it, within the cell, so no other text reaches it.
     if (text.ink.isNull())
         return false;
-    const QImage &image = *target.image;
-    const QPointF corner = target.transform.map(text.topLeft);
+    const QImage &image = *target.raster.image;
+    const QPointF corner = target.raster.transform.map(text.topLeft);
     const qreal cornerX = std::floor(corner.x()), cornerY = std::floor(corner.y());
     const qreal fractionX = (corner.x() - cornerX) * 4096, fractionY = (corner.y() - cornerY) * 4096;
     if (fractionX != std::floor(fractionX) || fractionY != std::floor(fractionY))
         return false;
-    const QRectF ink = target.transform.mapRect(text.ink);
+    const QRectF ink = target.raster.transform.mapRect(text.ink);
     // A logical pixel around the ink, as for a text kept to its cell.
-    const int around = static_cast<int>(std::ceil(target.transform.m11()));
+    const int around = static_cast<int>(std::ceil(target.raster.transform.m11()));
     const QRect box(QPoint(static_cast<int>(std::floor(ink.left())) - around,
                        static_cast<int>(std::floor(ink.top())) - around),
                 QPoint(static_cast<int>(std::ceil(ink.right())) + around - 1,
                        static_cast<int>(std::ceil(ink.bottom())) + around - 1));
-    const QRectF cellArea = target.transform.mapRect(QRectF(text.cell));
+    const QRectF cellArea = target.raster.transform.mapRect(QRectF(text.cell));
     const QRect cell(QPoint(static_cast<int>(std::ceil(cellArea.left())), static_cast<int>(std::ceil(cellArea.top()))),
                      QPoint(static_cast<int>(std::floor(cellArea.right())) - 1,
                             static_cast<int>(std::floor(cellArea.bottom())) - 1));
-    if (!cell.contains(box) || !InOneOf(target.clip, box))
+    if (!cell.contains(box) || !InTargetClip(target.raster, box))
         return false;
     const QRgb background = image.pixel(box.topLeft());
     if (qAlpha(background) != 255 || !AllPixelsAre(image, box, background))
@@ -407,7 +376,7 @@ bool THybridGridDelegate::DrawKeptText(QPainter *painter, const TTarget &target,
     // Drawn here as the batch would draw it, then kept, if what it drew stayed within its box.
     // Around the box within the cell: beyond it, the text's ink is known not to fall.
     const QRect ring = box.adjusted(-2, -2, 2, 2) & cell;
-    if (!InOneOf(target.clip, ring) || !AllPixelsAre(image, ring, background))
+    if (!InTargetClip(target.raster, ring) || !AllPixelsAre(image, ring, background))
         return false;
     QGlyphRun run;
     run.setRawFont(text.font);

@@ -18,6 +18,8 @@
 #include <span>
 #include <vector>
 
+#include "ui/grid/raster_target.h"
+
 class QKeyEvent;
 class QLineEdit;
 
@@ -133,11 +135,10 @@ private:
     };
     void GatherText(QStringView text, const TLaidOut *laidOut, QPointF topLeft, QRectF ink, QRect cell,
                     const QColor &colour) const;
-    // Where the painter's pixels are, for copying kept texts into them.
+    // Where the painter's pixels are, for copying kept texts into them, and which of
+    // m_keptContexts its painting is.
     struct TTarget {
-        QImage *image = nullptr;
-        QTransform transform;
-        std::vector<QRect> clip;
+        TRasterTarget raster;
         int context = -1;
     };
     bool FindTarget(QPainter *painter, const QStyleOptionViewItem &option, TTarget &target) const;
