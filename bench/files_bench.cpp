@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "files/checked_read.h"
 #include "files/csv_file.h"
 #include "files/hybrids_file.h"
 #include "files/save_file.h"
@@ -141,7 +142,7 @@ void BM_LoadHybridsFile(benchmark::State &state)
         before = StatusKiB("VmHWM:");
         state.ResumeTiming();
         THybridList document;
-        auto list = ReadHybridsFile(path);
+        auto list = ReadCheckedHybridsFile(path);
         document.HybridsLoaded(std::move(*list));
         benchmark::DoNotOptimize(document.Hybrids().data());
         state.PauseTiming();

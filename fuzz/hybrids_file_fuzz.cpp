@@ -1,11 +1,13 @@
 // Any bytes: the reader must not crash, must not depend on how the list is split for parsing,
 // on how many threads parse it or on how much of the text is held at once, and what it accepts
-// must survive a write and a read.
+// must survive a write and a read, and hold only entries the document can take.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 
 #include "files/hybrids_file.h"
+#include "model/hybrid_list.h"
 
 namespace {
 
@@ -34,6 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // every kind of input, at a ninth of the cost of reading each input every way.
     const TWay &way = Ways[std::hash<std::string_view>()(bytes) % std::size(Ways)];
     if (qrn::ReadHybridsTextInChunks(bytes, way.perChunk, way.threads, way.window) != list)
+        __builtin_trap();
+    // The document takes the reader's lists without looking at their entries again.
+    if (list && !std::all_of(list->begin(), list->end(), qrn::IsValidHybrid))
         __builtin_trap();
     if (list) {
         const QByteArray text = qrn::WriteHybridsText(*list);

@@ -223,10 +223,17 @@ bool THybridList::HybridsLoaded(THybridDataArray hybrids)
 {
     if (!AllValid(hybrids))
         return false;
+    TakeLoaded(std::move(hybrids));
+    return true;
+}
+
+void THybridList::HybridsLoaded(TCheckedHybrids hybrids) { TakeLoaded(std::move(hybrids.m_hybrids)); }
+
+void THybridList::TakeLoaded(THybridDataArray hybrids)
+{
     Release(std::exchange(recaHybrids, std::move(hybrids)));
     ListChanged();
     SetHybridChanges(false);
-    return true;
 }
 
 void THybridList::HybridsLoadFailed()

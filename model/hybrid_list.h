@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "model/hybrid.h"
 
@@ -31,6 +32,23 @@ std::string FileNamePart(std::string_view path);
 
 // A known kind and a Status of 0..3: what every entry of a document satisfies.
 bool IsValidHybrid(const THybridData &hybrid);
+
+// The key of the readers that refuse every entry IsValidHybrid refuses, each as they read it
+// (files/checked_read.h); nobody else can make one.
+class TReaderKey;
+
+// A list such a reader made: a document takes it without passing over its entries again, which
+// for a freshly read list costs about as much as sorting it.
+class TCheckedHybrids {
+public:
+    TCheckedHybrids(const TReaderKey &, THybridDataArray hybrids) : m_hybrids(std::move(hybrids)) {}
+    std::size_t size() const { return m_hybrids.size(); }
+    const THybridDataArray &hybrids() const { return m_hybrids; }
+
+private:
+    friend class THybridList;
+    THybridDataArray m_hybrids;
+};
 
 class THybridList {
 public:
@@ -102,6 +120,8 @@ public:
     // A hybrids file was read: its entries become the list, the changes count as saved.
     // Refused (false, nothing changes) when an entry is not valid.
     bool HybridsLoaded(THybridDataArray hybrids);
+    // The same for a list its reader has checked: never refused.
+    void HybridsLoaded(TCheckedHybrids hybrids);
     // A hybrids file could not be read: the list is emptied and there is no current file; the
     // flag and the file panel stay as they were.
     void HybridsLoadFailed();
@@ -133,6 +153,7 @@ public:
 
 private:
     static bool AllValid(const THybridDataArray &hybrids);
+    void TakeLoaded(THybridDataArray hybrids);
     void SetPanel(std::string text);
     void ListChanged();
     void EntryChanged(std::size_t entry);

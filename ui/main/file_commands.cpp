@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "files/checked_read.h"
 #include "files/csv_file.h"
 #include "files/hybrids_file.h"
 #include "files/save_file.h"
@@ -95,8 +96,10 @@ void TFileCommands::LoadHybridsFile()
     const QString path = QString::fromStdString(m_document.HybridsFile());
     if (!FileExists(path))
         return;
-    std::optional<THybridDataArray> hybrids = ReadHybridsFile(path);
-    const bool loaded = hybrids && m_document.HybridsLoaded(std::move(*hybrids));
+    std::optional<TCheckedHybrids> hybrids = ReadCheckedHybridsFile(path);
+    const bool loaded = hybrids.has_value();
+    if (loaded)
+        m_document.HybridsLoaded(std::move(*hybrids));
     if (!loaded)
         m_document.HybridsLoadFailed();
     if (m_history)

@@ -1,0 +1,17 @@
+#include "files/checked_read.h"
+
+#include <utility>
+
+#include "files/hybrids_file.h"
+
+namespace qrn {
+
+std::optional<TCheckedHybrids> ReadCheckedHybridsFile(const QString &path)
+{
+    std::optional<THybridDataArray> hybrids = ReadHybridsFile(path);
+    if (!hybrids)
+        return std::nullopt;
+    return TCheckedHybrids(TReaderKey(), std::move(*hybrids));
+}
+
+} // namespace qrn
