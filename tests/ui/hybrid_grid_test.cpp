@@ -773,6 +773,53 @@ TEST(HybridGridModelTest, KeptSortKeysAreBoundedAndGoWithTheList)
     EXPECT_LE(model.OwnBytes(), 64u * 1024);
 }
 
+// A rebuild of a long list reads its keys in parts on several threads: the rows stand as a
+// stable sort puts them, for the kinds and for a wider column, and the keys it kept order a
+// heading click on its column the other way.
+TEST(HybridGridModelTest, ALongListIsRebuiltInItsSortedOrder)
+{
+    THybridList doc;
+    THybridGridModel model(doc);
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> kind(0, HybridKindCount - 1), value(-70000, 70000);
+    const auto list = [&] {
+        THybridDataArray hybrids(130001);
+        for (THybridData &h : hybrids) {
+            h = NewHybridData(kind(rng));
+            h.Quantity = value(rng);
+        }
+        return hybrids;
+    };
+    const auto rows = [&] {
+        std::vector<std::uint32_t> tags(std::size_t(model.rowCount()));
+        for (std::size_t r = 0; r < tags.size(); ++r)
+            tags[r] = std::uint32_t(model.Tag(int(r)));
+        return tags;
+    };
+    const auto sorted = [&](int column, bool descending) {
+        std::vector<std::uint32_t> expected(doc.size());
+        std::iota(expected.begin(), expected.end(), 0u);
+        std::stable_sort(expected.begin(), expected.end(), [&](std::uint32_t a, std::uint32_t b) {
+            const std::int32_t va = ColumnValue(doc[a], column), vb = ColumnValue(doc[b], column);
+            return descending ? va > vb : va < vb;
+        });
+        return expected;
+    };
+    ASSERT_TRUE(doc.HybridsLoaded(list()));
+    model.Rebuild();
+    EXPECT_EQ(rows(), sorted(ColHybrid, false));
+    model.SortByHeaderClick(ColHybrid);
+    model.SortByHeaderClick(ColHybrid);
+    ASSERT_EQ(model.SortDirection(), TSortDirection::Descending);
+    EXPECT_EQ(rows(), sorted(ColHybrid, true));
+    // Quantities over more than 65536 values, sorted by their whole keys.
+    model.SortByHeaderClick(ColQty);
+    model.SortByHeaderClick(ColQty);
+    ASSERT_TRUE(doc.HybridsLoaded(list()));
+    model.Rebuild();
+    EXPECT_EQ(rows(), sorted(ColQty, true));
+}
+
 // Indices kept across a sort (the view's focus and selection, or anyone's) follow their entries,
 // however many and wherever they stand, two on one row too.
 TEST_F(HybridGridTest, KeptIndicesFollowTheirEntriesThroughASort)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <numeric>
@@ -19,6 +20,16 @@ constexpr std::array<const char *, ColumnCount> Headings = {"Hybrid", "CY", "Qty
 
 // A signed key turned into an unsigned one with the same order.
 constexpr std::uint32_t OrderedKey(std::int32_t key) { return static_cast<std::uint32_t>(key) ^ 0x80000000u; }
+
+// A rebuild reads records that are mostly in other processors' caches, or in none (a new list
+// was just written by the reader's threads): that pass waits on memory far more than it
+// computes, so it is worth the sort's threads from a tenth of the entries a sort of records at
+// hand needs.
+constexpr std::size_t RebuildEntriesPerPart = 25000;
+std::size_t RebuildParts(std::size_t entries)
+{
+    return std::clamp<std::size_t>(entries / RebuildEntriesPerPart, 1, KeyPartsFor(SIZE_MAX));
+}
 
 } // namespace
 
@@ -166,7 +177,7 @@ THybridGridModel::TKeptKeys &THybridGridModel::KeptKeysFor(int column)
     return *use;
 }
 
-void THybridGridModel::SortRows(std::size_t rows)
+void THybridGridModel::SortRows(std::size_t rows, std::size_t parts)
 {
     // Every row, by its column's key, rows of equal keys in list order: what a rebuild shows,
     // so that a rebuild after a heading click, or after an Add, keeps the order of ties. A
@@ -194,7 +205,7 @@ void THybridGridModel::SortRows(std::size_t rows)
                 std::memcpy(&value, records + e * sizeof(THybridData), sizeof value);
                 return OrderedKey(value);
             },
-            kept.keys);
+            kept.keys, parts);
         kept.column = m_sortColumn;
         kept.current = rows == list.size();
         kept.version = version;
@@ -261,7 +272,7 @@ void THybridGridModel::Rebuild()
     beginResetModel();
     m_typed.clear();
     m_typed.shrink_to_fit();
-    SortRows(m_document.size());
+    SortRows(m_document.size(), RebuildParts(m_document.size()));
     endResetModel();
 }
 

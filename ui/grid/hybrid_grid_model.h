@@ -79,8 +79,9 @@ private:
     };
     const THybridData *Entry(int row) const;
     const QString *TypedText(std::size_t entry, int column) const;
-    // Makes the rows entries 0..rows-1, sorted the current way.
-    void SortRows(std::size_t rows);
+    // Makes the rows entries 0..rows-1, sorted the current way; keys that must be read are read
+    // in `parts` parts (0: as many as the sort chooses).
+    void SortRows(std::size_t rows, std::size_t parts = 0);
     // A column's keys as its last sort gathered them, and the list's version then: sorting by
     // it again reads no record while the list has not changed.
     struct TKeptKeys {
