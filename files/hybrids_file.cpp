@@ -734,10 +734,20 @@ struct TWrittenForm {
             value = value * 10 + std::uint64_t(digits[i] - '0');
         return value;
     }
-    bool Entry(THybridData &h)
+    // The common form in the caller's loop, the rest out of it, so that the loop keeps its
+    // registers.
+    [[gnu::always_inline]] bool Entry(THybridData &h)
     {
 #ifdef QRN_SSE2
-        if (MaskedEntry<false>(h) || MaskedEntry<true>(h))
+        if (ShortEntry(h))
+            return true;
+#endif
+        return OtherEntry(h);
+    }
+    [[gnu::noinline]] bool OtherEntry(THybridData &h)
+    {
+#ifdef QRN_SSE2
+        if (MaskedEntry(h))
             return true;
 #endif
         return Literal("{\"HybridID\":") && Number(h.HybridID) && Literal(",\"CY\":") && Number(h.CY) &&
@@ -748,15 +758,118 @@ struct TWrittenForm {
                IsKnownKind(h.HybridID) && h.Status >= 0 && h.Status <= 3;
     }
 #ifdef QRN_SSE2
-    // The same entry read from masks of its bytes, without a branch per byte: each number runs
-    // from where its literal ends to the next byte that is not part of a number, so the numbers'
+    // The entry as this program writes nearly all of them: kind and status of one digit, the
+    // other numbers of 1 to 4 digits, and no sign but on CY (about one in twenty is negative).
+    // Each number's place follows from the one before by a count over a digit mask, one mask
+    // over CY and Quantity and one from Con on, and the literals are compared where the places
+    // put them. A number is taken as at most four digits: a longer one leaves a digit where
+    // its literal must start. Takes only what the byte-by-byte reading takes, with the same
+    // values; the rest is left to the other readings. Each number is valued as soon as its
+    // place is known, so that few places are held at once.
+    [[gnu::always_inline]] bool ShortEntry(THybridData &h)
+    {
+        if (std::size_t(end - p) < 128)
+            return false;
+        // A number of n digits below 10^(n-1) starts with a zero.
+        static constexpr std::uint32_t least[5] = {0, 0, 10, 100, 1000};
+        const std::uint64_t head = DigitBits<2>(p + 16); // bit i for p[16 + i]
+        const unsigned minus = p[19] == '-', cy = 19 + minus;
+        const std::uint64_t cyBits = head >> (cy - 16);
+        const unsigned n1 = Digits(cyBits), quantity = cy + n1 + 12;
+        const std::uint64_t quantityBits = head >> (quantity - 16);
+        const unsigned n2 = Digits(quantityBits), status = quantity + n2 + 10;
+        std::uint64_t differs = Differs<12>(p, "{\"HybridID\":") | Differs<6>(p + 13, ",\"CY\":") |
+                                Differs<12>(p + cy + n1, ",\"Quantity\":") |
+                                Differs<10>(p + quantity + n2, ",\"Status\":") |
+                                Differs<18>(p + status + 1, ",\"Aspects\":{\"Con\":");
+        std::uint64_t firsts = cyBits & quantityBits;
+        std::uint32_t cyValue, quantityValue;
+        Pair(p + cy + n1, n1, p + quantity + n2, n2, cyValue, quantityValue);
+        bool leadingZero = (cyValue < least[n1]) | (quantityValue < least[n2]);
+        const unsigned kind = unsigned(static_cast<unsigned char>(p[12])) - '0';
+        const unsigned state = unsigned(static_cast<unsigned char>(p[status])) - '0';
+
+        const char *const a = p + status + 1 + 18;
+        const std::uint64_t tail = DigitBits<4>(a); // bit i for a[i]
+        const unsigned n4 = Digits(tail), s5 = n4 + 7;
+        const std::uint64_t denBits = tail >> s5;
+        const unsigned n5 = Digits(denBits), s6 = s5 + n5 + 7;
+        differs |= Differs<7>(a + n4, ",\"Den\":") | Differs<7>(a + s5 + n5, ",\"Mal\":");
+        std::uint32_t con, den;
+        Pair(a + n4, n4, a + s5 + n5, n5, con, den);
+        leadingZero |= (con < least[n4]) | (den < least[n5]);
+        const std::uint64_t malBits = tail >> s6;
+        const unsigned n6 = Digits(malBits), s7 = s6 + n6 + 7;
+        const std::uint64_t reaBits = tail >> s7;
+        const unsigned n7 = Digits(reaBits), s8 = s7 + n7 + 7;
+        differs |= Differs<7>(a + s6 + n6, ",\"Rea\":") | Differs<7>(a + s7 + n7, ",\"Res\":");
+        std::uint32_t mal, rea;
+        Pair(a + s6 + n6, n6, a + s7 + n7, n7, mal, rea);
+        leadingZero |= (mal < least[n6]) | (rea < least[n7]);
+        const std::uint64_t resBits = tail >> s8;
+        const unsigned n8 = Digits(resBits), last = s8 + n8;
+        differs |= Differs<2>(a + last, "}}");
+        const std::uint32_t res = Value(a + last, n8);
+        leadingZero |= res < least[n8];
+        // Every number has a first digit.
+        firsts &= tail & denBits & malBits & reaBits & resBits;
+        if (differs != 0 || leadingZero || (firsts & 1) == 0 || kind >= unsigned(HybridKindCount) || state > 3)
+            return false;
+        h.HybridID = std::int32_t(kind);
+        h.CY = std::int32_t((cyValue ^ (0 - minus)) + minus);
+        h.Quantity = std::int32_t(quantityValue);
+        h.Status = std::int32_t(state);
+        h.Aspects = {std::int32_t(con), std::int32_t(den), std::int32_t(mal), std::int32_t(rea), std::int32_t(res)};
+        p = a + last + 2;
+        return true;
+    }
+    // Bit i set when at[i] is a digit, for 16 bytes per vector.
+    template <int Vectors>
+    static std::uint64_t DigitBits(const char *at)
+    {
+        // Less 0xB0, '0'..'9' become -128..-119, the only bytes below -118.
+        const __m128i shift = _mm_set1_epi8(char(0xB0)), below = _mm_set1_epi8(-118);
+        std::uint64_t bits = 0;
+        for (int i = 0; i < Vectors; ++i) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 16 * i));
+            bits |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpgt_epi8(below, _mm_sub_epi8(v, shift)))))
+                    << (16 * i);
+        }
+        return bits;
+    }
+    // The digits from bit 0 on, at most four of them.
+    static unsigned Digits(std::uint64_t bits) { return unsigned(std::countr_zero(~bits | 16)); }
+    // The values of two numbers of 1 to 4 digits, each given by its end and length: the digits
+    // of each in one half of a word, the last in its top byte and zeros before the first; bytes
+    // 0 and 2 of each half become the values of its two pairs, then its high 16 bits its value.
+    static void Pair(const char *firstEnd, unsigned n, const char *secondEnd, unsigned m, std::uint32_t &first,
+                     std::uint32_t &second)
+    {
+        const std::uint64_t digits = std::uint64_t(Group(firstEnd, n)) | std::uint64_t(Group(secondEnd, m)) << 32;
+        const std::uint64_t pairs = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FFu;
+        const std::uint64_t both = pairs * (1 + (std::uint64_t(100) << 16));
+        first = std::uint32_t(both >> 16) & 0xFFFF;
+        second = std::uint32_t(both >> 48);
+    }
+    static std::uint32_t Value(const char *end, unsigned n)
+    {
+        const std::uint32_t digits = Group(end, n);
+        const std::uint32_t pairs = (digits * 10 + (digits >> 8)) & 0x00FF00FFu;
+        return (pairs * (1 + (100u << 16))) >> 16;
+    }
+    // The n digits before `end` as a word, less '0' each, the last in the top byte.
+    static std::uint32_t Group(const char *end, unsigned n)
+    {
+        static constexpr std::uint32_t keep[5] = {0, 0xFF000000u, 0xFFFF0000u, 0xFFFFFF00u, 0xFFFFFFFFu};
+        return (Load<std::uint32_t>(end - 4) ^ 0x30303030u) & keep[n];
+    }
+    // The same entry read from masks of its bytes, without a branch per byte, with numbers of
+    // any sign and up to ten digits: their rules are checked on the masks. Each number runs
+    // from where its literal ends to the next byte that is not part of one, so the numbers'
     // places follow from one another by a shift and a count each, and each literal is compared
     // where they put it. Two masks of 64 bytes: the entry's start, and the aspects from the
-    // first one's value on. Unsigned, as most entries are, a minus sign ends a number as any
-    // other byte does, and only numbers of 1 to 4 digits are taken; the signed reading takes the
-    // rest. Takes only what the byte-by-byte reading takes, with the same values; anything else
-    // (a long number, fewer bytes left) is left to it.
-    template <bool Signed>
+    // first one's value on. Takes only what the byte-by-byte reading takes, with the same
+    // values; anything else (a longer number, fewer bytes left) is left to it.
     bool MaskedEntry(THybridData &h)
     {
         if (std::size_t(end - p) < 128)
@@ -768,24 +881,24 @@ struct TWrittenForm {
         };
         // The places first, then the bytes there, which lie in the mask only when the last
         // number's end does (each place is past the one before).
-        const TByteBits a = ByteBits<Signed>(p);
+        const TByteBits a = ByteBits(p);
         const unsigned n0 = run(~a.number, 12), s1 = 12 + n0 + 6;
         const unsigned n1 = run(~a.number, s1), s2 = s1 + n1 + 12;
         const unsigned n2 = run(~a.number, s2), s3 = s2 + n2 + 10;
         const unsigned n3 = run(~a.number, s3), aspectsAt = s3 + n3;
         if (aspectsAt >= 63 || std::size_t(end - p) < aspectsAt + 18 + 64)
             return false;
-        std::conditional_t<Signed, TAnyNumbers, TShortNumbers> numbers;
-        numbers.template Add<0>(p + 12, n0);
-        numbers.template Add<1>(p + s1, n1);
-        numbers.template Add<2>(p + s2, n2);
-        numbers.template Add<3>(p + s3, n3);
+        TAnyNumbers numbers;
+        numbers.Add<0>(p + 12, n0);
+        numbers.Add<1>(p + s1, n1);
+        numbers.Add<2>(p + s2, n2);
+        numbers.Add<3>(p + s3, n3);
         std::uint64_t differs = Differs<12>(p, "{\"HybridID\":") | Differs<6>(p + s1 - 6, ",\"CY\":") |
                                 Differs<12>(p + s2 - 12, ",\"Quantity\":") |
                                 Differs<10>(p + s3 - 10, ",\"Status\":") |
                                 Differs<18>(p + aspectsAt, ",\"Aspects\":{\"Con\":");
         const char *const q = p + aspectsAt + 18;
-        const TByteBits b = ByteBits<Signed>(q);
+        const TByteBits b = ByteBits(q);
         const unsigned n4 = run(~b.number, 0), s5 = n4 + 7;
         const unsigned n5 = run(~b.number, s5), s6 = s5 + n5 + 7;
         const unsigned n6 = run(~b.number, s6), s7 = s6 + n6 + 7;
@@ -793,11 +906,11 @@ struct TWrittenForm {
         const unsigned n8 = run(~b.number, s8), last = s8 + n8;
         if (last >= 63)
             return false;
-        numbers.template Add<4>(q, n4);
-        numbers.template Add<5>(q + s5, n5);
-        numbers.template Add<6>(q + s6, n6);
-        numbers.template Add<7>(q + s7, n7);
-        numbers.template Add<8>(q + s8, n8);
+        numbers.Add<4>(q, n4);
+        numbers.Add<5>(q + s5, n5);
+        numbers.Add<6>(q + s6, n6);
+        numbers.Add<7>(q + s7, n7);
+        numbers.Add<8>(q + s8, n8);
         differs |= Differs<7>(q + s5 - 7, ",\"Den\":") | Differs<7>(q + s6 - 7, ",\"Mal\":") |
                    Differs<7>(q + s7 - 7, ",\"Rea\":") | Differs<7>(q + s8 - 7, ",\"Res\":") |
                    Differs<2>(q + last, "}}");
@@ -816,27 +929,22 @@ struct TWrittenForm {
         p = q + last + 2;
         return true;
     }
-    // Bits of the 64 bytes from `at`: those that are part of a number (a digit, or signed also a
-    // minus sign), and signed also the minus signs among them and the zeros.
+    // Bits of the 64 bytes from `at`: those that are part of a number (a digit or a minus sign),
+    // the minus signs among them and the zeros.
     struct TByteBits {
         std::uint64_t number = 0, minus = 0, zero = 0;
     };
-    template <bool Signed>
     static TByteBits ByteBits(const char *at)
     {
-        // Less 0xB0, '0'..'9' become -128..-119, the only bytes below -118.
         const __m128i shift = _mm_set1_epi8(char(0xB0)), below = _mm_set1_epi8(-118), dash = _mm_set1_epi8('-'),
                       zero = _mm_set1_epi8('0');
         TByteBits bits;
         for (int i = 0; i < 4; ++i) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 16 * i));
-            __m128i number = _mm_cmpgt_epi8(below, _mm_sub_epi8(v, shift));
-            if constexpr (Signed) {
-                const __m128i minus = _mm_cmpeq_epi8(v, dash);
-                number = _mm_or_si128(number, minus);
-                bits.minus |= std::uint64_t(unsigned(_mm_movemask_epi8(minus))) << (16 * i);
-                bits.zero |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)))) << (16 * i);
-            }
+            const __m128i minus = _mm_cmpeq_epi8(v, dash);
+            const __m128i number = _mm_or_si128(_mm_cmpgt_epi8(below, _mm_sub_epi8(v, shift)), minus);
+            bits.minus |= std::uint64_t(unsigned(_mm_movemask_epi8(minus))) << (16 * i);
+            bits.zero |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)))) << (16 * i);
             bits.number |= std::uint64_t(unsigned(_mm_movemask_epi8(number))) << (16 * i);
         }
         return bits;
@@ -851,50 +959,6 @@ struct TWrittenForm {
         return ((minus & (bits.number << 1)) | (minus & ~(digits >> 1)) |
                 (bits.zero & firstDigits & (digits >> 1) & range)) != 0;
     }
-    // Numbers of 1 to 4 digits and no sign, valued two at a time in one word as they are found.
-    struct TShortNumbers {
-        std::uint32_t values[9];
-        std::uint64_t pending = 0;
-        unsigned lengths = 0; // each length less one, or'ed: below 4 when all are 1 to 4
-        bool leadingZero = false;
-
-        template <int I>
-        void Add(const char *at, unsigned n)
-        {
-            lengths |= n - 1;
-            // The digits end the word, zeros before them; past a short number's end the bytes
-            // are shifted out.
-            const std::uint64_t digits = (Load<std::uint32_t>(at) - 0x30303030u) << ((32 - 8 * n) & 31);
-            if constexpr (I % 2 == 0) {
-                pending = digits | std::uint64_t(n) << 32;
-            } else {
-                Pair(pending, digits, n, values[I - 1], values[I]);
-            }
-        }
-        bool Read(const TByteBits &, unsigned, const TByteBits &, unsigned)
-        {
-            std::uint32_t unused;
-            Pair(pending, 0, 1, values[8], unused);
-            return lengths < 4 && !leadingZero;
-        }
-
-    private:
-        // Two numbers' digits, the first's length above them: bytes 0 and 2 of each half become
-        // the values of its two pairs of digits, then the high 16 bits of each half its value.
-        void Pair(std::uint64_t first, std::uint64_t second, unsigned n, std::uint32_t &a, std::uint32_t &b)
-        {
-            const unsigned m = unsigned(first >> 32) & 7;
-            const std::uint64_t digits = (first & 0xFFFFFFFFu) | second << 32;
-            const std::uint64_t pairs = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FFu;
-            const std::uint64_t both = pairs * (1 + (std::uint64_t(100) << 16));
-            a = std::uint32_t(both >> 16) & 0xFFFF;
-            b = std::uint32_t(both >> 48);
-            // A number of n digits below 10^(n-1) starts with a zero.
-            static constexpr std::uint32_t least[8] = {0, 0, 10, 100, 1000, 0, 0, 0};
-            leadingZero |= (a < least[m]) | (b < least[n & 7]);
-        }
-    };
-
     // Any numbers: their rules are checked on the masks, their values read one by one.
     struct TAnyNumbers {
         std::uint32_t values[9];

@@ -10,6 +10,8 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace qrn {
 namespace {
@@ -169,6 +171,38 @@ TEST(HybridsFileRead, NumbersAmidTheWrittenFormGiveTheWholeReading)
             text.replace(at + colon, field.size() - colon, number);
             EXPECT_EQ(ReadHybridsText(text), ReadHybridsTextInChunks(text, 0)) << field << " as " << number;
         }
+}
+
+// Amid a long run of the written form, an entry with any one byte changed, dropped or doubled
+// must be read as the whole reading reads it: each literal, digit and sign of the entry is
+// where a reader that places the literals by the numbers' lengths can go wrong.
+TEST(HybridsFileRead, EveryByteOfAnEntryChangedGivesTheWholeReading)
+{
+    const THybridData entries[] = {
+        Ferrite(),
+        {8, -1204, {1, 9999, 10, 999, 5}, 0, 3}, // a negative CY, numbers of every short length
+    };
+    for (const THybridData &h : entries) {
+        THybridDataArray list(300, h);
+        const std::string written = WriteHybridsText(list).toStdString();
+        const std::string entry = WriteHybridsText({h}).toStdString().substr(12, written.size() / 300 - 1);
+        const std::size_t at = written.find(entry, written.size() / 2);
+        std::size_t changed = 0;
+        for (std::size_t i = 0; i < entry.size(); ++i) {
+            std::vector<std::string> texts = {std::string(written).erase(at + i, 1),
+                                              std::string(written).insert(at + i, 1, written[at + i])};
+            for (const char c : std::string_view("09-,:}\" x"))
+                if (c != written[at + i])
+                    texts.push_back(std::string(written).replace(at + i, 1, 1, c));
+            for (const std::string &text : texts) {
+                const auto whole = ReadHybridsTextInChunks(text, 0);
+                changed += whole != list;
+                EXPECT_EQ(ReadHybridsText(text), whole) << "byte " << i << " of " << entry << " in " << text.substr(at, 130);
+                EXPECT_EQ(ReadHybridsTextInChunks(text, 512, 1), whole) << "byte " << i << ", one thread";
+            }
+        }
+        EXPECT_GT(changed, 5 * entry.size()); // most changes give another list, or none
+    }
 }
 
 // Written lists of numbers of every length, sign and place in an entry read back as they were,
