@@ -1475,7 +1475,14 @@ public:
         std::size_t helpers = std::min<std::size_t>(m_options.threads - 1, shares - 1);
         if (!m_exactThreads)
             helpers = std::min(helpers, size / MinBytesPerThread);
-        // First the room for the list, made while the others read shares.
+        // First the room for the list, made while the others read shares. Its memory is taken
+        // on this thread, which most likely freed the last list read, so that its pages are
+        // there already whichever thread fills it.
+        try {
+            m_room.reserve(m_options.sizeHint / ShortestWrittenEntry + 1);
+        } catch (const std::bad_alloc &) {
+            // MakeRoom finds there is no room
+        }
         TParsePool::Shared().Run(shares + 1, unsigned(helpers), [this](std::size_t task) {
             if (task == 0) {
                 MakeRoom();
