@@ -770,53 +770,45 @@ struct TWrittenForm {
     {
         if (std::size_t(end - p) < 128)
             return false;
-        // A number of n digits below 10^(n-1) starts with a zero.
-        static constexpr std::uint32_t least[5] = {0, 0, 10, 100, 1000};
+        // A number of n digits below 10^(n-1) starts with a zero; one of none is below all.
+        // The differences of all are or'ed: the sign bit is set when one is below.
+        static constexpr std::uint64_t least[5] = {~0u, 0, 10, 100, 1000};
         const std::uint64_t head = DigitBits<2>(p + 16); // bit i for p[16 + i]
-        const unsigned minus = p[19] == '-', cy = 19 + minus;
-        const std::uint64_t cyBits = head >> (cy - 16);
-        const unsigned n1 = Digits(cyBits), quantity = cy + n1 + 12;
-        const std::uint64_t quantityBits = head >> (quantity - 16);
-        const unsigned n2 = Digits(quantityBits), status = quantity + n2 + 10;
+        const std::size_t minus = p[19] == '-', cy = 19 + minus;
+        const std::size_t n1 = Digits(head >> (cy - 16)), quantity = cy + n1 + 12;
+        const std::size_t n2 = Digits(head >> (quantity - 16)), status = quantity + n2 + 10;
         std::uint64_t differs = Differs<12>(p, "{\"HybridID\":") | Differs<6>(p + 13, ",\"CY\":") |
                                 Differs<12>(p + cy + n1, ",\"Quantity\":") |
                                 Differs<10>(p + quantity + n2, ",\"Status\":") |
                                 Differs<18>(p + status + 1, ",\"Aspects\":{\"Con\":");
-        std::uint64_t firsts = cyBits & quantityBits;
         std::uint32_t cyValue, quantityValue;
         Pair(p + cy + n1, n1, p + quantity + n2, n2, cyValue, quantityValue);
-        bool leadingZero = (cyValue < least[n1]) | (quantityValue < least[n2]);
+        std::uint64_t below = (cyValue - least[n1]) | (quantityValue - least[n2]);
         const unsigned kind = unsigned(static_cast<unsigned char>(p[12])) - '0';
         const unsigned state = unsigned(static_cast<unsigned char>(p[status])) - '0';
 
         const char *const a = p + status + 1 + 18;
         const std::uint64_t tail = DigitBits<4>(a); // bit i for a[i]
-        const unsigned n4 = Digits(tail), s5 = n4 + 7;
-        const std::uint64_t denBits = tail >> s5;
-        const unsigned n5 = Digits(denBits), s6 = s5 + n5 + 7;
+        const std::size_t n4 = Digits(tail), s5 = n4 + 7;
+        const std::size_t n5 = Digits(tail >> s5), s6 = s5 + n5 + 7;
         differs |= Differs<7>(a + n4, ",\"Den\":") | Differs<7>(a + s5 + n5, ",\"Mal\":");
         std::uint32_t con, den;
         Pair(a + n4, n4, a + s5 + n5, n5, con, den);
-        leadingZero |= (con < least[n4]) | (den < least[n5]);
-        const std::uint64_t malBits = tail >> s6;
-        const unsigned n6 = Digits(malBits), s7 = s6 + n6 + 7;
-        const std::uint64_t reaBits = tail >> s7;
-        const unsigned n7 = Digits(reaBits), s8 = s7 + n7 + 7;
+        below |= (con - least[n4]) | (den - least[n5]);
+        const std::size_t n6 = Digits(tail >> s6), s7 = s6 + n6 + 7;
+        const std::size_t n7 = Digits(tail >> s7), s8 = s7 + n7 + 7;
         differs |= Differs<7>(a + s6 + n6, ",\"Rea\":") | Differs<7>(a + s7 + n7, ",\"Res\":");
         std::uint32_t mal, rea;
         Pair(a + s6 + n6, n6, a + s7 + n7, n7, mal, rea);
-        leadingZero |= (mal < least[n6]) | (rea < least[n7]);
-        const std::uint64_t resBits = tail >> s8;
-        const unsigned n8 = Digits(resBits), last = s8 + n8;
+        below |= (mal - least[n6]) | (rea - least[n7]);
+        const std::size_t n8 = Digits(tail >> s8), last = s8 + n8;
         differs |= Differs<2>(a + last, "}}");
         const std::uint32_t res = Value(a + last, n8);
-        leadingZero |= res < least[n8];
-        // Every number has a first digit.
-        firsts &= tail & denBits & malBits & reaBits & resBits;
-        if (differs != 0 || leadingZero || (firsts & 1) == 0 || kind >= unsigned(HybridKindCount) || state > 3)
+        below |= res - least[n8];
+        if (differs != 0 || (below >> 63) != 0 || kind >= unsigned(HybridKindCount) || state > 3)
             return false;
         h.HybridID = std::int32_t(kind);
-        h.CY = std::int32_t((cyValue ^ (0 - minus)) + minus);
+        h.CY = std::int32_t((cyValue ^ (0 - std::uint32_t(minus))) + std::uint32_t(minus));
         h.Quantity = std::int32_t(quantityValue);
         h.Status = std::int32_t(state);
         h.Aspects = {std::int32_t(con), std::int32_t(den), std::int32_t(mal), std::int32_t(rea), std::int32_t(res)};
@@ -838,11 +830,11 @@ struct TWrittenForm {
         return bits;
     }
     // The digits from bit 0 on, at most four of them.
-    static unsigned Digits(std::uint64_t bits) { return unsigned(std::countr_zero(~bits | 16)); }
+    static std::size_t Digits(std::uint64_t bits) { return std::size_t(std::countr_zero(~bits | 16)); }
     // The values of two numbers of 1 to 4 digits, each given by its end and length: the digits
     // of each in one half of a word, the last in its top byte and zeros before the first; bytes
     // 0 and 2 of each half become the values of its two pairs, then its high 16 bits its value.
-    static void Pair(const char *firstEnd, unsigned n, const char *secondEnd, unsigned m, std::uint32_t &first,
+    static void Pair(const char *firstEnd, std::size_t n, const char *secondEnd, std::size_t m, std::uint32_t &first,
                      std::uint32_t &second)
     {
         const std::uint64_t digits = std::uint64_t(Group(firstEnd, n)) | std::uint64_t(Group(secondEnd, m)) << 32;
@@ -851,14 +843,14 @@ struct TWrittenForm {
         first = std::uint32_t(both >> 16) & 0xFFFF;
         second = std::uint32_t(both >> 48);
     }
-    static std::uint32_t Value(const char *end, unsigned n)
+    static std::uint32_t Value(const char *end, std::size_t n)
     {
         const std::uint32_t digits = Group(end, n);
         const std::uint32_t pairs = (digits * 10 + (digits >> 8)) & 0x00FF00FFu;
         return (pairs * (1 + (100u << 16))) >> 16;
     }
     // The n digits before `end` as a word, less '0' each, the last in the top byte.
-    static std::uint32_t Group(const char *end, unsigned n)
+    static std::uint32_t Group(const char *end, std::size_t n)
     {
         static constexpr std::uint32_t keep[5] = {0, 0xFF000000u, 0xFFFF0000u, 0xFFFFFF00u, 0xFFFFFFFFu};
         return (Load<std::uint32_t>(end - 4) ^ 0x30303030u) & keep[n];
