@@ -1102,7 +1102,7 @@ public:
     void Run(std::size_t count, unsigned helpers, const Task &task)
     {
         std::unique_lock busy(m_runMutex, std::defer_lock);
-        if (helpers > 0 && count > 1 && busy.try_lock())
+        if (helpers > 0 && count > 1 && count <= IndexMask && busy.try_lock())
             helpers = Start(std::min(helpers, MaxHelpers));
         else
             helpers = 0;
@@ -1111,31 +1111,40 @@ public:
                 task(i);
             return;
         }
-        m_call = [](const void *t, std::size_t i) { (*static_cast<const Task *>(t))(i); };
-        m_task = &task;
-        m_count = count;
-        m_next.store(0, std::memory_order_relaxed);
-        // A new tag, `helpers` seats and nobody seated; what the helpers read is set before.
+        m_call.store([](const void *t, std::size_t i) { (*static_cast<const Task *>(t))(i); },
+                     std::memory_order_relaxed);
+        m_task.store(&task, std::memory_order_relaxed);
+        m_done.store(0, std::memory_order_relaxed);
+        // The batch's size and its first index, after what the helpers read.
+        m_next.store(std::uint64_t(count) << CountShift, std::memory_order_release);
+        // A new tag and `helpers` seats.
         m_tag = (m_tag + 1) & 0xFFFF;
         m_gate.store(m_tag << TagShift | helpers << SeatShift, std::memory_order_release);
         Signal(helpers);
         Work();
-        // No seat is taken from here on; those seated must be done before the task goes away.
-        std::uint32_t gate = m_gate.fetch_and(~SeatMask, std::memory_order_acquire) & ~SeatMask;
+        m_gate.fetch_and(~SeatMask, std::memory_order_relaxed);
+        // Done when every index is. A helper that the system holds back between two indices,
+        // or before its first, is not waited for: it finds none left, or takes one of a later
+        // batch as that batch's own.
         const TClock::time_point until = TClock::now() + Linger;
-        for (unsigned n = 1; (gate & ActiveMask) != 0; ++n) {
+        for (unsigned n = 1;; ++n) {
+            const std::uint32_t done = m_done.load(std::memory_order_acquire);
+            if (done == count)
+                break;
             if (n % 64 == 0 && TClock::now() > until)
-                m_gate.wait(gate, std::memory_order_acquire);
+                m_done.wait(done, std::memory_order_acquire);
             else
                 Pause();
-            gate = m_gate.load(std::memory_order_acquire);
         }
     }
 
 private:
-    // The gate: the batch's tag, its free seats and the helpers seated, in one word, so that a
-    // helper takes a seat and counts as active in one step.
-    static constexpr std::uint32_t TagShift = 16, SeatShift = 8, ActiveMask = 0xFF, SeatMask = 0xFF << SeatShift;
+    // The gate: the batch's tag and its free seats, in one word.
+    static constexpr std::uint32_t TagShift = 16, SeatShift = 8, SeatMask = 0xFF << SeatShift;
+    // The next index and the batch's size in one word, so that taking an index tells in the
+    // same step whether it is in the batch.
+    static constexpr unsigned CountShift = 32;
+    static constexpr std::uint64_t IndexMask = 0x7FFFFFFF;
     static constexpr unsigned MaxHelpers = 0xFF;
 
     static void Pause()
@@ -1171,15 +1180,22 @@ private:
     }
     void Work()
     {
-        for (std::size_t i; (i = m_next.fetch_add(1, std::memory_order_relaxed)) < m_count;)
-            m_call(m_task, i);
+        for (;;) {
+            const std::uint64_t next = m_next.fetch_add(1, std::memory_order_acquire);
+            const std::uint64_t i = next & IndexMask, count = next >> CountShift;
+            if (i >= count)
+                return;
+            m_call.load(std::memory_order_relaxed)(m_task.load(std::memory_order_relaxed), std::size_t(i));
+            if (m_done.fetch_add(1, std::memory_order_release) + 1 == count)
+                m_done.notify_one();
+        }
     }
     // A seat in the batch at the gate, unless this thread had one in it already.
     bool Join(std::uint32_t &lastTag)
     {
         std::uint32_t gate = m_gate.load(std::memory_order_relaxed);
         while ((gate & SeatMask) != 0 && gate >> TagShift != lastTag)
-            if (m_gate.compare_exchange_weak(gate, gate - (1u << SeatShift) + 1, std::memory_order_acquire,
+            if (m_gate.compare_exchange_weak(gate, gate - (1u << SeatShift), std::memory_order_acquire,
                                              std::memory_order_relaxed)) {
                 lastTag = gate >> TagShift;
                 return true;
@@ -1190,12 +1206,8 @@ private:
     {
         std::uint32_t seen = m_signal.load(), lastTag = 0x10000; // no tag yet
         for (;;) {
-            if (Join(lastTag)) {
+            if (Join(lastTag))
                 Work();
-                // The last one out of a closed batch lets the reading thread go on.
-                if (m_gate.fetch_sub(1, std::memory_order_release) - 1 == lastTag << TagShift)
-                    m_gate.notify_one();
-            }
             // Between the batches of a small read a helper only looks a few times before it
             // sleeps: on a busy machine a spinning helper takes a processor from a thread with
             // work, which cost more than waking it for each batch.
@@ -1223,12 +1235,12 @@ private:
 
     std::mutex m_runMutex; // held by the read whose batch runs
     unsigned m_started = 0;
-    // The batch, set before its gate opens.
-    void (*m_call)(const void *task, std::size_t i) = nullptr;
-    const void *m_task = nullptr;
-    std::size_t m_count = 0;
+    // The batch, set before its first index is given out.
+    std::atomic<void (*)(const void *task, std::size_t i)> m_call{nullptr};
+    std::atomic<const void *> m_task{nullptr};
     std::uint32_t m_tag = 0;
-    alignas(64) std::atomic<std::size_t> m_next{0};
+    alignas(64) std::atomic<std::uint64_t> m_next{0};
+    alignas(64) std::atomic<std::uint32_t> m_done{0}; // indices of the batch done
     alignas(64) std::atomic<std::uint32_t> m_gate{0};
     alignas(64) std::atomic<std::uint32_t> m_signal{0};
     std::atomic<unsigned> m_sleepers{0}, m_warmReads{0};
