@@ -978,7 +978,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, HybridGridEditTest, ::testing::ValuesIn(EditCase
                          [](const auto &info) { return std::string(info.param.name); });
 
 // A heading click repaints the rows, in their new order at once, and the headings whose sort
-// mark moved or turned, also with the columns moved.
+// mark moved or turned, also with the columns moved, and scrolled down and sideways, where the
+// rows stay as far down as they were.
 TEST_F(HybridGridTest, AHeadingClickRepaintsAllThatItChangesOnScreen)
 {
     std::vector<THybridData> list;
@@ -986,14 +987,28 @@ TEST_F(HybridGridTest, AHeadingClickRepaintsAllThatItChangesOnScreen)
         list.push_back(Hybrid(i % 9, i * 7 % 13));
     Load(list);
     OnScreen();
-    for (const int column : {ColQty, ColQty, ColHybrid, ColCY, -1, ColFirstAspect, ColCY}) {
-        if (column < 0) {
+    constexpr int MoveColumn = -1, Scroll = -2, Narrow = -3;
+    for (const int column : {ColQty, ColQty, ColHybrid, ColCY, MoveColumn, ColFirstAspect, ColCY, Scroll, ColQty,
+                             ColQty, Narrow, ColHybrid, ColumnCount - 1}) {
+        if (column == MoveColumn) {
             grid->horizontalHeader()->moveSection(ColCY, ColumnCount - 1);
             continue;
         }
+        if (column == Scroll) {
+            grid->verticalScrollBar()->setValue(7);
+            continue;
+        }
+        if (column == Narrow) {
+            grid->resize(300, 200);
+            grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+            continue;
+        }
+        const int down = grid->verticalScrollBar()->value(), across = grid->horizontalScrollBar()->value();
         ClickHeading(column);
         const QImage afterClick = OnScreen();
         EXPECT_EQ(afterClick, RepaintedOnScreen()) << "column " << column;
+        EXPECT_EQ(grid->verticalScrollBar()->value(), down) << "column " << column;
+        EXPECT_EQ(grid->horizontalScrollBar()->value(), across) << "column " << column;
     }
     grid->horizontalHeader()->moveSection(ColumnCount - 1, ColCY);
 }

@@ -268,6 +268,11 @@ void THybridGrid::EntryAppended(std::size_t entry)
 
 void THybridGrid::doItemsLayout()
 {
+    // A sort moves rows only: every size, count and scroll range stands as it was laid out.
+    if (m_rowsReordered && verticalHeader()->updatesEnabled()) {
+        viewport()->update();
+        return;
+    }
     if (!m_quietLayout) {
         QTableView::doItemsLayout();
         return;
@@ -774,9 +779,13 @@ void THybridGrid::keyboardSearch(const QString &) {}
 void THybridGrid::HeadingClicked(int column)
 {
     FinishEdit();
+    // A layout already due is done as it was asked for, before the sort's own.
+    executeDelayedItemsLayout();
+    m_rowsReordered = true;
     m_model->SortByHeaderClick(column);
     // Laid out at once, so that the rows in their new order are painted with the heading.
     executeDelayedItemsLayout();
+    m_rowsReordered = false;
     QHeaderView *header = horizontalHeader();
     header->setSortIndicatorShown(true);
     header->setSortIndicator(column, m_model->SortDirection() == TSortDirection::Descending ? Qt::DescendingOrder

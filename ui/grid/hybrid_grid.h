@@ -152,6 +152,8 @@ private:
     bool m_frameShowsFocus = true;
     // The layout that follows an insert changes nothing in view: the scroll bar alone repaints.
     bool m_quietLayout = false;
+    // The layout that follows a sort: the rows repaint, nothing else moved.
+    bool m_rowsReordered = false;
     // The cell under the mouse, followed as the view follows it.
     QPersistentModelIndex m_hover;
     // What StyleLeavesPlainRowsBare last found, and for which style, palette and state.
