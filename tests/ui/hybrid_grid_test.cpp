@@ -1013,6 +1013,61 @@ TEST_F(HybridGridTest, AHeadingClickRepaintsAllThatItChangesOnScreen)
     grid->horizontalHeader()->moveSection(ColumnCount - 1, ColCY);
 }
 
+// The heading rendered into an image of `ratio` device pixels to a pixel, over magenta.
+QImage RenderedHeading(QHeaderView *header, int ratio)
+{
+    QImage image(header->viewport()->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::magenta);
+    header->viewport()->render(&image, QPoint(), QRegion(header->viewport()->rect()), QWidget::DrawChildren);
+    return image;
+}
+
+// Headings painted again from the pixels the style gave them look as a heading that never
+// painted before: sorted both ways, another column, with a column moved, on a screen of twice
+// the pixels, and in another palette.
+TEST_F(HybridGridTest, HeadingsPaintedAgainLookAsTheStylePaintsThem)
+{
+    Load({Hybrid(1, 3), Hybrid(2, 4), Hybrid(3, 5)});
+    QHeaderView *header = grid->horizontalHeader();
+    // A grid in the same state, shown once, whose heading has never painted into an image.
+    const auto fresh = [&](int ratio) {
+        QWidget otherWindow;
+        otherWindow.resize(window.size());
+        auto *other = new THybridGrid(shared, &otherWindow);
+        other->setGeometry(grid->geometry());
+        other->setPalette(grid->palette());
+        QHeaderView *otherHeader = other->horizontalHeader();
+        for (int v = 0; v < ColumnCount; ++v)
+            otherHeader->moveSection(otherHeader->visualIndex(header->logicalIndex(v)), v);
+        otherHeader->setSortIndicatorShown(header->isSortIndicatorShown());
+        otherHeader->setSortIndicator(header->sortIndicatorSection(), header->sortIndicatorOrder());
+        otherWindow.show();
+        QApplication::processEvents();
+        return RenderedHeading(otherHeader, ratio);
+    };
+    constexpr int MoveColumn = -1, Repaint = -2;
+    for (const int step : {ColFirstAspect, ColFirstAspect + 1, ColFirstAspect, ColFirstAspect, ColHybrid, MoveColumn,
+                           ColFirstAspect + 1, ColFirstAspect, Repaint}) {
+        if (step == MoveColumn)
+            header->moveSection(ColCY, ColumnCount - 1);
+        else if (step == Repaint) {
+            QPalette colours = grid->palette();
+            colours.setColor(QPalette::Button, QColor(0x30, 0x90, 0x60));
+            colours.setColor(QPalette::ButtonText, QColor(0xF0, 0xE0, 0x10));
+            grid->setPalette(colours);
+        } else
+            ClickHeading(step);
+        OnScreen();
+        for (const int ratio : {1, 2}) {
+            RenderedHeading(header, ratio);
+            EXPECT_EQ(RenderedHeading(header, ratio), fresh(ratio)) << "step " << step << ", ratio " << ratio;
+        }
+    }
+    EXPECT_GT(grid->HeadingSectionsCopied(), 0u);
+    header->moveSection(ColumnCount - 1, ColCY);
+}
+
 // An edit repaints its row, the changed CY, tier colour and status picture with it, and where
 // the current cell moved; so does a change of an entry from outside.
 TEST_F(HybridGridTest, AnEditRepaintsAllThatItChangesOnScreen)

@@ -13,9 +13,11 @@
 #include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyleOptionFrame>
+#include <QStyleOptionHeaderV2>
 #include <QStyleOptionSlider>
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -57,9 +59,14 @@ public:
 // the rows, after which the view would lay out and repaint every heading: the columns stand as
 // they were, and the two headings whose sort mark moved repaint themselves. Nor does a new list
 // (a model reset) that leaves the columns as they were: every load would repaint the heading.
+//
+// Those two headings get the pixels the style gave them when they last looked the same, at the
+// same place and over the same pixels: the style's paint of them was most of what the heading
+// costs a click.
 class TColumnHeader : public QHeaderView {
 public:
     explicit TColumnHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {}
+    std::size_t SectionsCopied() const { return m_sectionsCopied; }
     void setModel(QAbstractItemModel *model) override
     {
         m_rowsSorted = false;
@@ -87,6 +94,11 @@ public:
     }
 
 protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    {
+        if (!PaintKeptSection(painter, rect, logicalIndex))
+            QHeaderView::paintSection(painter, rect, logicalIndex);
+    }
     void currentChanged(const QModelIndex &current, const QModelIndex &old) override
     {
         if (highlightSections())
@@ -99,8 +111,166 @@ protected:
     }
 
 private:
+    // Everything the style is given to paint a section with, and where its pixels go.
+    struct TSectionLook {
+        const QStyle *style;
+        qint64 palette, icon;
+        QFont font;
+        QString text;
+        QRect device;
+        QPointF brushOrigin;
+        qreal scale;
+        QImage::Format format;
+        QPainter::RenderHints hints;
+        QStyle::State state;
+        Qt::LayoutDirection direction;
+        int section, textAlignment, iconAlignment, position, selectedPosition, sortIndicator, orientation, elide;
+        bool dragTarget;
+        bool operator==(const TSectionLook &) const = default;
+    };
+    struct TKeptSection {
+        TSectionLook look;
+        // The pixels of its place before and after the style painted it; none if the style
+        // painted beyond the place, where they would not tell all it did.
+        std::vector<QRgb> before, after;
+    };
+    static constexpr std::size_t MostKeptSections = 32;
+    static constexpr int Around = 2;
+
+    static void ReadPixels(const QImage &image, const QRect &area, std::vector<QRgb> &pixels)
+    {
+        pixels.resize(static_cast<std::size_t>(area.width()) * static_cast<std::size_t>(area.height()));
+        for (int y = 0; y < area.height(); ++y)
+            std::memcpy(pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(area.width()),
+                        reinterpret_cast<const QRgb *>(image.constScanLine(area.top() + y)) + area.left(),
+                        static_cast<std::size_t>(area.width()) * sizeof(QRgb));
+    }
+    static bool PixelsAre(const QImage &image, const QRect &area, const std::vector<QRgb> &pixels)
+    {
+        for (int y = 0; y < area.height(); ++y)
+            if (std::memcmp(pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(area.width()),
+                            reinterpret_cast<const QRgb *>(image.constScanLine(area.top() + y)) + area.left(),
+                            static_cast<std::size_t>(area.width()) * sizeof(QRgb)) != 0)
+                return false;
+        return true;
+    }
+
+    // Paints the section from the pixels kept for its look, or by the style, keeping what it
+    // painted; false, having painted nothing, where the painter's pixels are not the image's
+    // own (another device, a clip, opacity, a turn, a place between device pixels).
+    bool PaintKeptSection(QPainter *painter, const QRect &rect, int logicalIndex) const
+    {
+        TRasterTarget target;
+        if (!rect.isValid() || testAttribute(Qt::WA_StyleSheet) || !FindRasterTarget(painter, target))
+            return false;
+        const QRectF place = target.transform.mapRect(QRectF(rect));
+        const QRect device = place.toRect();
+        if (QRectF(device) != place || !InTargetClip(target, device))
+            return false;
+        // The option as the heading's own paint makes it, with the brush origin it sets.
+        QStyleOptionHeaderV2 option;
+        initStyleOption(&option);
+        const QBrush button = option.palette.brush(QPalette::Button), window = option.palette.brush(QPalette::Window);
+        initStyleOptionForIndex(&option, logicalIndex);
+        option.rect = rect;
+        const bool ownOrigin =
+            button != option.palette.brush(QPalette::Button) || window != option.palette.brush(QPalette::Window);
+        const QImage &image = *target.image;
+        const TSectionLook look{style(),
+                                option.palette.cacheKey(),
+                                option.icon.cacheKey(),
+                                painter->font(),
+                                option.text,
+                                device,
+                                (ownOrigin ? QPointF(rect.topLeft()) : painter->brushOrigin()) - QPointF(rect.topLeft()),
+                                target.transform.m11(),
+                                image.format(),
+                                painter->renderHints(),
+                                option.state,
+                                option.direction,
+                                option.section,
+                                static_cast<int>(option.textAlignment),
+                                static_cast<int>(option.iconAlignment),
+                                static_cast<int>(option.position),
+                                static_cast<int>(option.selectedPosition),
+                                static_cast<int>(option.sortIndicator),
+                                static_cast<int>(option.orientation),
+                                static_cast<int>(option.textElideMode),
+                                option.isSectionDragTarget};
+        // A style deleted and another made in its place must not find the old one's sections.
+        if (m_keptStyle != style()) {
+            m_kept.clear();
+            m_keptStyle = style();
+        }
+        const auto kept = std::find_if(m_kept.begin(), m_kept.end(), [&look](const TKeptSection &k) { return k.look == look; });
+        if (kept != m_kept.end() && !kept->after.empty() && PixelsAre(image, device, kept->before)) {
+            // The image is the engine's own buffer (it is not shared), so this writes where it paints.
+            auto *bits = const_cast<uchar *>(image.constBits());
+            for (int y = 0; y < device.height(); ++y)
+                std::memcpy(bits + (device.top() + y) * image.bytesPerLine() + device.left() * qsizetype(sizeof(QRgb)),
+                            kept->after.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(device.width()),
+                            static_cast<std::size_t>(device.width()) * sizeof(QRgb));
+            ++m_sectionsCopied;
+            return true;
+        }
+        // Painted by the style; kept if all it painted stayed within the place, seen in the
+        // pixels around it, and the look comes again.
+        // Around it only what the painter may paint: within the clip, the part of it the place is in.
+        const QRect around = device.adjusted(-Around, -Around, Around, Around);
+        const auto home = std::find_if(target.clip.begin(), target.clip.end(), [&device](const QRect &c) { return c.contains(device); });
+        const QRect ring = around & *home;
+        const bool keep = (kept == m_kept.end() || !kept->after.empty()) &&
+                          std::none_of(target.clip.begin(), target.clip.end(), [&](const QRect &c) {
+                              return &c != &*home && c.intersects(around);
+                          });
+        if (keep)
+            ReadPixels(image, ring, m_ringBefore);
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        if (!keep)
+            return true;
+        ReadPixels(image, ring, m_ringAfter);
+        TKeptSection made{look, {}, {}};
+        if (m_ringBefore == m_ringAfter) {
+            // Nothing changed: a look that paints nothing is not worth its room.
+            return true;
+        }
+        bool within = true;
+        const QRect inside = device.translated(-ring.topLeft());
+        for (int y = 0; y < ring.height() && within; ++y)
+            for (int x = 0; x < ring.width(); ++x) {
+                const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(ring.width()) + static_cast<std::size_t>(x);
+                if (!inside.contains(x, y) && m_ringBefore[at] != m_ringAfter[at]) {
+                    within = false;
+                    break;
+                }
+            }
+        if (within) {
+            made.before.reserve(static_cast<std::size_t>(device.width()) * static_cast<std::size_t>(device.height()));
+            made.after.reserve(made.before.capacity());
+            for (int y = inside.top(); y <= inside.bottom(); ++y) {
+                const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(ring.width());
+                made.before.insert(made.before.end(), m_ringBefore.begin() + static_cast<std::ptrdiff_t>(row + static_cast<std::size_t>(inside.left())),
+                                   m_ringBefore.begin() + static_cast<std::ptrdiff_t>(row + static_cast<std::size_t>(inside.right()) + 1));
+                made.after.insert(made.after.end(), m_ringAfter.begin() + static_cast<std::ptrdiff_t>(row + static_cast<std::size_t>(inside.left())),
+                                  m_ringAfter.begin() + static_cast<std::ptrdiff_t>(row + static_cast<std::size_t>(inside.right()) + 1));
+            }
+        }
+        if (kept != m_kept.end()) {
+            *kept = std::move(made);
+        } else {
+            if (m_kept.size() == MostKeptSections)
+                m_kept.clear();
+            m_kept.push_back(std::move(made));
+        }
+        return true;
+    }
+
     bool m_rowsSorted = false;
     bool m_columnsKept = false;
+    mutable std::vector<TKeptSection> m_kept;
+    mutable QPointer<QStyle> m_keptStyle;
+    mutable std::vector<QRgb> m_ringBefore, m_ringAfter;
+    mutable std::size_t m_sectionsCopied = 0;
 };
 
 class TScrollBarStyle : public QProxyStyle {
@@ -281,6 +451,12 @@ void THybridGrid::doItemsLayout()
 }
 
 void THybridGrid::RefreshEntry(std::size_t entry) { m_model->EntryChanged(entry); }
+
+std::size_t THybridGrid::HeadingSectionsCopied() const
+{
+    const auto *header = dynamic_cast<const TColumnHeader *>(horizontalHeader());
+    return header ? header->SectionsCopied() : 0;
+}
 
 void THybridGrid::DropEdit()
 {

@@ -51,6 +51,8 @@ public:
     void FinishEdit();
 
     THybridGridModel *gridModel() const { return m_model; }
+    // How many heading sections were painted from the pixels kept for their look.
+    std::size_t HeadingSectionsCopied() const;
     void doItemsLayout() override;
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
