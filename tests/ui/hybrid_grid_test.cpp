@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyledItemDelegate>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QScreen>
@@ -1066,6 +1067,45 @@ TEST_F(HybridGridTest, HeadingsPaintedAgainLookAsTheStylePaintsThem)
     }
     EXPECT_GT(grid->HeadingSectionsCopied(), 0u);
     header->moveSection(ColumnCount - 1, ColCY);
+}
+
+// The picture of a heading being moved, made at each press on it, is the style's at every
+// press: the same heading pressed again, sorted since, and another heading.
+TEST_F(HybridGridTest, AMovedHeadingsPictureIsTheStylesAtEveryPress)
+{
+    Load({Hybrid(1, 3), Hybrid(2, 4)});
+    // The heading's picture after a press on `column`, and the press let go.
+    const auto pressed = [](THybridGrid *on, int column) {
+        QHeaderView *header = on->horizontalHeader();
+        const QPoint at(header->sectionViewportPosition(column) + 5, header->height() / 2);
+        QTest::mousePress(header->viewport(), Qt::LeftButton, {}, at);
+        const auto *picture = header->viewport()->findChild<QLabel *>();
+        const QImage image = picture ? picture->pixmap().toImage() : QImage();
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, at);
+        return image;
+    };
+    // The same press on a grid whose heading never painted one.
+    const auto fresh = [&](int column) {
+        QWidget otherWindow;
+        otherWindow.resize(window.size());
+        auto *other = new THybridGrid(shared, &otherWindow);
+        other->setGeometry(grid->geometry());
+        QHeaderView *header = grid->horizontalHeader(), *otherHeader = other->horizontalHeader();
+        otherHeader->setSortIndicatorShown(header->isSortIndicatorShown());
+        otherHeader->setSortIndicator(header->sortIndicatorSection(), header->sortIndicatorOrder());
+        otherWindow.show();
+        QApplication::processEvents();
+        return pressed(other, column);
+    };
+    const std::size_t copiedBefore = grid->HeadingSectionsCopied();
+    for (const int column : {ColQty, ColQty, ColCY, ColQty}) {
+        const QImage expected = fresh(column);
+        const QImage picture = pressed(grid, column);
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(picture, expected) << "column " << column;
+        OnScreen();
+    }
+    EXPECT_GT(grid->HeadingSectionsCopied(), copiedBefore);
 }
 
 // An edit repaints its row, the changed CY, tier colour and status picture with it, and where

@@ -119,7 +119,7 @@ private:
         QString text;
         QRect device;
         QPointF brushOrigin;
-        qreal scale;
+        qreal scale, opacity;
         QImage::Format format;
         QPainter::RenderHints hints;
         QStyle::State state;
@@ -157,11 +157,20 @@ private:
 
     // Paints the section from the pixels kept for its look, or by the style, keeping what it
     // painted; false, having painted nothing, where the painter's pixels are not the image's
-    // own (another device, a clip, opacity, a turn, a place between device pixels).
+    // own (another device, a clip, a turn, a place between device pixels).
     bool PaintKeptSection(QPainter *painter, const QRect &rect, int logicalIndex) const
     {
+        if (!rect.isValid() || testAttribute(Qt::WA_StyleSheet))
+            return false;
+        // Pixels painted at an opacity are kept with it: the same paint over the same pixels
+        // gives the same pixels. So is the heading's picture of a section being moved, made at
+        // each press.
         TRasterTarget target;
-        if (!rect.isValid() || testAttribute(Qt::WA_StyleSheet) || !FindRasterTarget(painter, target))
+        const qreal opacity = painter->opacity();
+        painter->setOpacity(1.0);
+        const bool found = FindRasterTarget(painter, target);
+        painter->setOpacity(opacity);
+        if (!found)
             return false;
         const QRectF place = target.transform.mapRect(QRectF(rect));
         const QRect device = place.toRect();
@@ -184,6 +193,7 @@ private:
                                 device,
                                 (ownOrigin ? QPointF(rect.topLeft()) : painter->brushOrigin()) - QPointF(rect.topLeft()),
                                 target.transform.m11(),
+                                opacity,
                                 image.format(),
                                 painter->renderHints(),
                                 option.state,
