@@ -313,30 +313,32 @@ std::vector<THybridData> MixedList()
     return list;
 }
 
-// The grid's viewport rendered as it paints itself, twice (the second time from the texts it
-// kept blended the first time), and as the view paints it cell by cell; and how many texts the
-// second time copied.
+// The grid's viewport rendered as it paints itself, twice (the second time from the texts and
+// pictures it kept blended the first time), and as the view paints it cell by cell; and how
+// many texts and pictures the second time copied.
 struct TRendered {
     QImage together, again, oneByOne;
-    std::size_t copied;
+    std::size_t copied, picturesCopied;
 };
 TRendered Rendered(THybridGrid *grid, const QRegion &part, int ratio)
 {
     auto *own = static_cast<THybridGridDelegate *>(grid->itemDelegate());
     TCellByCell byCell(own);
     QImage images[3];
-    std::size_t copied = 0;
+    std::size_t copied = 0, picturesCopied = 0;
     for (int way = 0; way < 3; ++way) {
         grid->setItemDelegateForColumn(ColHybrid, way < 2 ? nullptr : &byCell);
         images[way] = QImage(grid->viewport()->size() * ratio, QImage::Format_ARGB32_Premultiplied);
         images[way].setDevicePixelRatio(ratio);
         images[way].fill(Qt::magenta);
         grid->viewport()->render(&images[way], QPoint(), part, QWidget::DrawChildren);
-        if (way == 1)
+        if (way == 1) {
             copied = own->TextsCopied();
+            picturesCopied = own->PicturesCopied();
+        }
     }
     grid->setItemDelegateForColumn(ColHybrid, nullptr);
-    return {images[0], images[1], images[2], copied};
+    return {images[0], images[1], images[2], copied, picturesCopied};
 }
 
 // Marks a grid's cells as a user may: row 4 selected and `current` the current cell, and the
@@ -382,8 +384,8 @@ TEST_F(HybridGridTest, CellsPaintedTogetherLookAsPaintedOneByOne)
     const QRegion parts[] = {QRegion(QRect(0, 0, 520, 300)), QRegion(QRect(37, 15, 211, 49)),
                              QRegion(QRect(5, 30, 300, 20)) + QRegion(QRect(100, 40, 50, 60)),
                              QRegion(QRect(119, 21, 3, 45))};
-    // Texts copied from those kept, at each pixel ratio.
-    std::size_t copied[2] = {};
+    // Texts and pictures copied from those kept, at each pixel ratio.
+    std::size_t copied[2] = {}, picturesCopied[2] = {};
     for (const bool narrow : {false, true})
         for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft})
             for (const bool focused : {true, false}) {
@@ -410,12 +412,17 @@ TEST_F(HybridGridTest, CellsPaintedTogetherLookAsPaintedOneByOne)
                                 << focused << ", marks " << m << ", part " << part.boundingRect().x() << ","
                                 << part.boundingRect().y() << ", ratio " << ratio;
                             copied[ratio - 1] += shot.copied;
+                            picturesCopied[ratio - 1] += shot.picturesCopied;
                         }
                 }
             }
     grid->setLayoutDirection(Qt::LeftToRight);
     EXPECT_GT(copied[0], 1000u);
     EXPECT_GT(copied[1], 1000u);
+    // Rendered at twice the pixels, a widget of one still has its pictures made for one, which
+    // are then drawn scaled and never copied.
+    EXPECT_GT(picturesCopied[0], 100u);
+    EXPECT_EQ(picturesCopied[1], 0u);
 }
 
 // Texts kept blended are copied onto a selected row's panel too, and let go with the font and
@@ -448,10 +455,10 @@ TEST_F(HybridGridTest, KeptTextsFollowTheFontAndPalette)
 }
 
 // Styles that paint a selected cell their own way: a frame instead of a fill, a fill beyond the
-// cell, a fill that lets the cell show through.
+// cell, a fill that lets the cell show through, a stripe across the middle of the cell alone.
 class TMarkingStyle : public QProxyStyle {
 public:
-    enum TWay { Frame, Beyond, Translucent };
+    enum TWay { Frame, Beyond, Translucent, Stripe };
     explicit TMarkingStyle(TWay way) : m_way(way) {}
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget) const override
@@ -467,6 +474,9 @@ public:
             break;
         case Beyond: painter->fillRect(option->rect.adjusted(-1, 0, 1, 2), QColor(0, 160, 0)); break;
         case Translucent: painter->fillRect(option->rect, QColor(0, 0, 255, 90)); break;
+        case Stripe:
+            painter->fillRect(QRect(option->rect.left(), option->rect.center().y(), option->rect.width(), 1), Qt::red);
+            break;
         }
     }
 
@@ -474,14 +484,19 @@ private:
     TWay m_way;
 };
 
-// Under such styles the marked cells still look as the view paints them.
+// Under such styles the marked cells still look as the view paints them, also where their
+// texts were kept from a paint in which they were not marked.
 TEST_F(HybridGridTest, MarkedCellsLookAsTheViewPaintsThemUnderEveryStyle)
 {
     Load(MixedList());
     Click(4, ColQty);
-    for (const TMarkingStyle::TWay way : {TMarkingStyle::Frame, TMarkingStyle::Beyond, TMarkingStyle::Translucent}) {
+    for (const TMarkingStyle::TWay way :
+         {TMarkingStyle::Frame, TMarkingStyle::Beyond, TMarkingStyle::Translucent, TMarkingStyle::Stripe}) {
         TMarkingStyle style(way);
         grid->setStyle(&style);
+        grid->selectionModel()->clearSelection();
+        for (const int ratio : {1, 2})
+            Rendered(grid, QRegion(grid->viewport()->rect()), ratio);
         for (const bool focused : {true, false}) {
             (focused ? static_cast<QWidget *>(grid) : other)->setFocus();
             MarkCells(grid, Model().index(4, ColQty), Model().index(4, ColCY));

@@ -235,17 +235,24 @@ namespace {
 constexpr std::size_t KeptTextBytes = 8u << 20;
 constexpr qsizetype KeptTextCount = 16384;
 
+// A line of pixels of one colour, at least `width` long.
+const QRgb *LineOf(QRgb colour, std::size_t width)
+{
+    thread_local std::vector<QRgb> line;
+    if (line.size() < width || (!line.empty() && line[0] != colour))
+        line.assign(std::max(width, line.size()), colour);
+    return line.data();
+}
+
 // Every pixel of the rectangle is the colour; each line compared with a line of it.
 bool AllPixelsAre(const QImage &image, const QRect &rect, QRgb colour)
 {
-    thread_local std::vector<QRgb> line;
     const auto width = static_cast<std::size_t>(rect.width());
-    if (line.size() < width || (!line.empty() && line[0] != colour))
-        line.assign(std::max(width, line.size()), colour);
+    const QRgb *line = LineOf(colour, width);
     const uchar *bits = image.constBits() + rect.left() * qsizetype(sizeof(QRgb));
     const qsizetype stride = image.bytesPerLine();
     for (int y = rect.top(); y <= rect.bottom(); ++y)
-        if (std::memcmp(bits + y * stride, line.data(), width * sizeof(QRgb)) != 0)
+        if (std::memcmp(bits + y * stride, line, width * sizeof(QRgb)) != 0)
             return false;
     return true;
 }
@@ -319,77 +326,81 @@ bool THybridGridDelegate::FindTarget(QPainter *painter, const QStyleOptionViewIt
         found = m_keptContexts.end() - 1;
     }
     target.context = static_cast<int>(found - m_keptContexts.begin());
+    target.scale = target.raster.transform.m11();
+    target.dx = target.raster.transform.dx();
+    target.dy = target.raster.transform.dy();
+    target.around = static_cast<int>(std::ceil(target.scale));
     return true;
 }
 
-bool THybridGridDelegate::DrawKeptText(QPainter *painter, const TTarget &target, const TText &text) const
+namespace {
+
+// Floor and ceiling of a device coordinate, which the checked transform keeps far within an int.
+int FloorToInt(qreal value)
 {
-    // Glyphs are blended pixel by pixel from their coverage, the pen and the pixel under them, at
-    // a place found from their device position by floor and rounding: shifted by whole device
-    // pixels over the same opaque colour, the same glyphs give the same pixels. The box is the
-    // ink's with a pixel around it, within the cell, so no other text reaches it.
-    if (text.ink.isNull())
-        return false;
-    const QImage &image = *target.raster.image;
-    const QPointF corner = target.raster.transform.map(text.topLeft);
-    const qreal cornerX = std::floor(corner.x()), cornerY = std::floor(corner.y());
-    const qreal fractionX = (corner.x() - cornerX) * 4096, fractionY = (corner.y() - cornerY) * 4096;
-    if (fractionX != std::floor(fractionX) || fractionY != std::floor(fractionY))
-        return false;
-    const QRectF ink = target.raster.transform.mapRect(text.ink);
-    // A logical pixel around the ink, as for a text kept to its cell.
-    const int around = static_cast<int>(std::ceil(target.raster.transform.m11()));
-    const QRect box(QPoint(static_cast<int>(std::floor(ink.left())) - around,
-                       static_cast<int>(std::floor(ink.top())) - around),
-                QPoint(static_cast<int>(std::ceil(ink.right())) + around - 1,
-                       static_cast<int>(std::ceil(ink.bottom())) + around - 1));
-    const QRectF cellArea = target.raster.transform.mapRect(QRectF(text.cell));
-    const QRect cell(QPoint(static_cast<int>(std::ceil(cellArea.left())), static_cast<int>(std::ceil(cellArea.top()))),
-                     QPoint(static_cast<int>(std::floor(cellArea.right())) - 1,
-                            static_cast<int>(std::floor(cellArea.bottom())) - 1));
-    if (!cell.contains(box) || !InTargetClip(target.raster, box))
-        return false;
-    const QRgb background = image.pixel(box.topLeft());
-    if (qAlpha(background) != 255 || !AllPixelsAre(image, box, background))
-        return false;
-    const QPoint offset = box.topLeft() - QPoint(static_cast<int>(cornerX), static_cast<int>(cornerY));
-    const qsizetype stride = image.bytesPerLine();
-    TKeptKey key{QString::fromRawData(m_textChars.data() + text.chars, text.charCount),
-                 static_cast<quint64>(text.colour.rgba64()),
-                 background,
-                 static_cast<qint32>(fractionX),
-                 static_cast<qint32>(fractionY),
-                 target.context,
-                 text.keptFont};
-    if (const auto kept = m_keptTexts.constFind(key); kept != m_keptTexts.cend()) {
-        if (kept->width != box.width() || kept->height != box.height() || kept->offset != offset)
-            return false;
-        // The image is the engine's own buffer (it is not shared), so this writes where it paints.
-        auto *bits = const_cast<uchar *>(image.constBits());
-        const auto rowBytes = static_cast<std::size_t>(box.width()) * sizeof(QRgb);
-        for (int y = 0; y < box.height(); ++y)
-            std::memcpy(bits + (box.top() + y) * stride + box.left() * qsizetype(sizeof(QRgb)),
-                        kept->pixels.data() + static_cast<std::size_t>(y * box.width()), rowBytes);
-        ++m_textsCopied;
-        return true;
+    const int i = static_cast<int>(value);
+    return i - (value < i);
+}
+int CeilToInt(qreal value)
+{
+    const int i = static_cast<int>(value);
+    return i + (value > i);
+}
+
+// The pixel of a 32-bit image as QImage::pixel reads it.
+QRgb PixelAt(const TRasterTarget &target, QPoint at)
+{
+    const QRgb pixel = reinterpret_cast<const QRgb *>(target.bits + at.y() * target.stride)[at.x()];
+    return target.image->format() == QImage::Format_RGB32 ? pixel | 0xff000000u : pixel;
+}
+
+} // namespace
+
+THybridGridDelegate::TCopied THybridGridDelegate::CopyKept(const TTarget &target, const TKeptKey &key,
+                                                            const QRect &box, QPoint offset) const
+{
+    const auto kept = m_keptTexts.constFind(key);
+    if (kept == m_keptTexts.cend())
+        return TCopied::NotKept;
+    if (kept->width != box.width() || kept->height != box.height() || kept->offset != offset)
+        return TCopied::No;
+    // Each line is checked and copied in one pass; lines copied before one that is not the
+    // background are given their background back, which is what they were.
+    const int width = box.width();
+    const auto rowBytes = static_cast<std::size_t>(width) * sizeof(QRgb);
+    const QRgb *background = LineOf(key.background, static_cast<std::size_t>(width));
+    uchar *const first = target.raster.bits + box.top() * target.raster.stride + box.left() * qsizetype(sizeof(QRgb));
+    uchar *const end = first + box.height() * target.raster.stride;
+    const QRgb *from = kept->pixels.data();
+    for (uchar *line = first; line != end; line += target.raster.stride, from += width) {
+        if (std::memcmp(line, background, rowBytes) != 0) {
+            for (uchar *back = first; back != line; back += target.raster.stride)
+                std::memcpy(back, background, rowBytes);
+            return TCopied::No;
+        }
+        std::memcpy(line, from, rowBytes);
     }
-    // Drawn here as the batch would draw it, then kept, if what it drew stayed within its box.
-    // Around the box within the cell: beyond it, the text's ink is known not to fall.
+    return TCopied::Yes;
+}
+
+template <typename TDraw>
+bool THybridGridDelegate::DrawAndKeep(const TTarget &target, TKeptKey &key, const QRect &box, const QRect &cell,
+                                      QPoint offset, TDraw draw) const
+{
+    // Around the box within the cell: beyond it, the drawing is known not to fall.
+    const QImage &image = *target.raster.image;
+    const QRgb background = key.background;
     const QRect ring = box.adjusted(-2, -2, 2, 2) & cell;
     if (!InTargetClip(target.raster, ring) || !AllPixelsAre(image, ring, background))
         return false;
-    QGlyphRun run;
-    run.setRawFont(text.font);
-    run.setRawData(m_textGlyphs.data() + text.glyphs, m_textPositions.data() + text.glyphs,
-                   static_cast<int>(text.glyphCount));
-    painter->setPen(text.colour);
-    painter->drawGlyphRun(QPointF(0, 0), run);
+    draw();
     TKeptText made;
     if (AllPixelsAre(image, QRect(ring.left(), ring.top(), ring.width(), box.top() - ring.top()), background) &&
         AllPixelsAre(image, QRect(ring.left(), box.bottom() + 1, ring.width(), ring.bottom() - box.bottom()),
                      background) &&
         AllPixelsAre(image, QRect(ring.left(), box.top(), box.left() - ring.left(), box.height()), background) &&
         AllPixelsAre(image, QRect(box.right() + 1, box.top(), ring.right() - box.right(), box.height()), background)) {
+        const qsizetype stride = image.bytesPerLine();
         made.offset = offset;
         made.width = box.width();
         made.height = box.height();
@@ -408,6 +419,87 @@ bool THybridGridDelegate::DrawKeptText(QPainter *painter, const TTarget &target,
     key.text = QString(key.text.data(), key.text.size());
     m_keptTexts.insert(std::move(key), std::move(made));
     return true;
+}
+
+bool THybridGridDelegate::DrawKeptText(QPainter *painter, const TTarget &target, const TText &text) const
+{
+    // Glyphs are blended pixel by pixel from their coverage, the pen and the pixel under them, at
+    // a place found from their device position by floor and rounding: shifted by whole device
+    // pixels over the same opaque colour, the same glyphs give the same pixels. The box is the
+    // ink's with a pixel around it, within the cell, so no other text reaches it. Mapped as the
+    // transform maps points and rectangles, with the same arithmetic.
+    if (text.ink.isNull())
+        return false;
+    const qreal scale = target.scale, dx = target.dx, dy = target.dy;
+    const qreal cornerX = scale * text.topLeft.x() + dx, cornerY = scale * text.topLeft.y() + dy;
+    const int deviceX = FloorToInt(cornerX), deviceY = FloorToInt(cornerY);
+    const qreal fractionX = (cornerX - deviceX) * 4096, fractionY = (cornerY - deviceY) * 4096;
+    if (fractionX != FloorToInt(fractionX) || fractionY != FloorToInt(fractionY))
+        return false;
+    const qreal inkX = scale * text.ink.x() + dx, inkY = scale * text.ink.y() + dy;
+    const qreal inkRight = inkX + scale * text.ink.width(), inkBottom = inkY + scale * text.ink.height();
+    const int around = target.around;
+    const QRect box(QPoint(FloorToInt(inkX) - around, FloorToInt(inkY) - around),
+                    QPoint(CeilToInt(inkRight) + around - 1, CeilToInt(inkBottom) + around - 1));
+    const qreal cellX = scale * text.cell.x() + dx, cellY = scale * text.cell.y() + dy;
+    const QRect cell(QPoint(CeilToInt(cellX), CeilToInt(cellY)),
+                     QPoint(FloorToInt(cellX + scale * text.cell.width()) - 1,
+                            FloorToInt(cellY + scale * text.cell.height()) - 1));
+    if (!cell.contains(box) || !InTargetClip(target.raster, box))
+        return false;
+    const QRgb background = PixelAt(target.raster, box.topLeft());
+    if (qAlpha(background) != 255)
+        return false;
+    const QPoint offset = box.topLeft() - QPoint(deviceX, deviceY);
+    TKeptKey key{QString::fromRawData(m_textChars.data() + text.chars, text.charCount),
+                 static_cast<quint64>(text.colour.rgba64()),
+                 background,
+                 static_cast<qint32>(fractionX),
+                 static_cast<qint32>(fractionY),
+                 target.context,
+                 text.keptFont,
+                 0};
+    switch (CopyKept(target, key, box, offset)) {
+    case TCopied::Yes: ++m_textsCopied; return true;
+    case TCopied::No: return false;
+    case TCopied::NotKept: break;
+    }
+    // Drawn here as the batch would draw it, then kept, if what it drew stayed within its box.
+    return DrawAndKeep(target, key, box, cell, offset, [&] {
+        QGlyphRun run;
+        run.setRawFont(text.font);
+        run.setRawData(m_textGlyphs.data() + text.glyphs, m_textPositions.data() + text.glyphs,
+                       static_cast<int>(text.glyphCount));
+        painter->setPen(text.colour);
+        painter->drawGlyphRun(QPointF(0, 0), run);
+    });
+}
+
+void THybridGridDelegate::DrawKeptPicture(QPainter *painter, const TTarget *target, const QPixmap &picture, QPoint at,
+                                          const QRect &cell) const
+{
+    // A picture shown pixel for pixel, at whole device pixels: each of its pixels is blended
+    // with the one under it alone, so over the same opaque colour it gives the same pixels
+    // wherever it stands.
+    if (target && picture.devicePixelRatio() == target->scale && target->scale == std::floor(target->scale) &&
+        target->dx == std::floor(target->dx) && target->dy == std::floor(target->dy)) {
+        const int scale = static_cast<int>(target->scale);
+        const QPoint corner(at.x() * scale + static_cast<int>(target->dx), at.y() * scale + static_cast<int>(target->dy));
+        const QRect box(corner, picture.size());
+        const QRect area(cell.topLeft() * scale + QPoint(static_cast<int>(target->dx), static_cast<int>(target->dy)),
+                         cell.size() * scale);
+        if (area.contains(box) && InTargetClip(target->raster, box)) {
+            const QRgb background = PixelAt(target->raster, box.topLeft());
+            TKeptKey key{QString(), 0, background, 0, 0, target->context, -1, picture.cacheKey()};
+            const TCopied copied = qAlpha(background) == 255 ? CopyKept(*target, key, box, QPoint()) : TCopied::No;
+            m_picturesCopied += copied == TCopied::Yes;
+            if (copied == TCopied::Yes ||
+                (copied == TCopied::NotKept &&
+                 DrawAndKeep(*target, key, box, area, QPoint(), [&] { painter->drawPixmap(at, picture); })))
+                return;
+        }
+    }
+    painter->drawPixmap(at, picture);
 }
 
 void THybridGridDelegate::PaintByStyle(QPainter *painter, const QStyleOptionViewItem &option,
@@ -565,6 +657,7 @@ bool THybridGridDelegate::PaintCells(QPainter *painter, const QStyleOptionViewIt
     // which texts are drawn does not show.
     bool allInside = true;
     m_textsCopied = 0;
+    m_picturesCopied = 0;
     UseFont(option.font);
     for (const TCell &cell : cells) {
         marked |= cell.marks != QStyle::State_None;
@@ -649,6 +742,9 @@ bool THybridGridDelegate::PaintCells(QPainter *painter, const QStyleOptionViewIt
                             model.CellTextView(cell.row, cell.column, scratch), cell.column);
         }
     }
+    // Pictures and texts are copied where they were kept blended onto the colour under them.
+    TTarget target;
+    const bool targetFound = FindTarget(painter, option, target);
     bool fontSet = false;
     for (const TCell &cell : cells) {
         if (cell.column != ColHybrid)
@@ -657,11 +753,13 @@ bool THybridGridDelegate::PaintCells(QPainter *painter, const QStyleOptionViewIt
         int x = cell.rect.left() + 2;
         const QPixmap kind = Picture(PictureList::Hybrids, index.data(THybridGridModel::KindPictureRole).toInt(), ratio);
         if (!kind.isNull())
-            painter->drawPixmap(x, cell.rect.top() + (cell.rect.height() - kindSize) / 2, kind);
+            DrawKeptPicture(painter, targetFound ? &target : nullptr, kind,
+                            QPoint(x, cell.rect.top() + (cell.rect.height() - kindSize) / 2), cell.rect);
         x += kindSize + 1;
         const QPixmap status = Picture(PictureList::Main, index.data(THybridGridModel::StatusPictureRole).toInt(), ratio);
         if (!status.isNull())
-            painter->drawPixmap(x, cell.rect.top() + (cell.rect.height() - statusSize) / 2, status);
+            DrawKeptPicture(painter, targetFound ? &target : nullptr, status,
+                            QPoint(x, cell.rect.top() + (cell.rect.height() - statusSize) / 2), cell.rect);
         x += statusSize + 3;
         if (!namesCut)
             continue;
@@ -678,10 +776,8 @@ bool THybridGridDelegate::PaintCells(QPainter *painter, const QStyleOptionViewIt
                           option.fontMetrics.elidedText(QString::fromRawData(text.data(), text.size()), Qt::ElideRight,
                                                         textRect.width()));
     }
-    // Texts of one run are copied where they were kept blended onto the colour under
-    // them, drawn and kept where they can be, and else drawn with the rest.
-    TTarget target;
-    const bool keep = allInside && !m_texts.empty() && FindTarget(painter, option, target);
+    // Texts of one run are copied, drawn and kept where they can be, and else drawn with the rest.
+    const bool keep = allInside && targetFound;
     for (const TText &text : m_texts) {
         if (keep && text.keptFont >= 0 && DrawKeptText(painter, target, text))
             continue;

@@ -74,6 +74,8 @@ public:
                          QStyle::State state, QStringView text, int column) const;
     // How many texts the last PaintCells copied from the kept images of blended texts.
     std::size_t TextsCopied() const { return m_textsCopied; }
+    // And how many pictures it copied the same way.
+    std::size_t PicturesCopied() const { return m_picturesCopied; }
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
@@ -135,17 +137,58 @@ private:
     };
     void GatherText(QStringView text, const TLaidOut *laidOut, QPointF topLeft, QRectF ink, QRect cell,
                     const QColor &colour) const;
+    // A text blended onto a colour, by its characters, colour (as 16-bit components), that
+    // colour, the fraction of a device pixel its corner falls at, the painting it was made in
+    // (m_keptContexts) and its font (m_keptFonts); or a picture so blended, by its pixmap's
+    // cache key (none for a text), with no text, colour, fraction or font.
+    struct TKeptKey {
+        QString text;
+        quint64 colour;
+        QRgb background;
+        qint32 fractionX, fractionY;
+        int context, font;
+        qint64 picture;
+        bool operator==(const TKeptKey &other) const = default;
+        // Short texts and a few numbers: a multiply per character, not the general string hash.
+        friend size_t qHash(const TKeptKey &key, size_t seed = 0)
+        {
+            quint64 h = seed ^ 0xcbf29ce484222325u;
+            for (const QChar c : key.text)
+                h = (h ^ c.unicode()) * 0x100000001b3u;
+            for (const quint64 v : {key.colour, quint64(key.background), quint64(quint32(key.fractionX)),
+                                    quint64(quint32(key.fractionY)), quint64(quint32(key.context)),
+                                    quint64(quint32(key.font)), quint64(key.picture)})
+                h = (h ^ v) * 0x100000001b3u;
+            return static_cast<size_t>(h ^ (h >> 29));
+        }
+    };
     // Where the painter's pixels are, for copying kept texts into them, and which of
-    // m_keptContexts its painting is.
+    // m_keptContexts its painting is; its transform's scale and shift, and a logical pixel in
+    // device pixels, rounded up.
     struct TTarget {
         TRasterTarget raster;
         int context = -1;
+        qreal scale = 1, dx = 0, dy = 0;
+        int around = 1;
     };
     bool FindTarget(QPainter *painter, const QStyleOptionViewItem &option, TTarget &target) const;
     // Draws a gathered text by copying its kept image where the pixels under it are one opaque
     // colour, or draws it and keeps what it drew; false, having drawn nothing, where neither can
     // be shown to give the pixels its glyphs give.
     bool DrawKeptText(QPainter *painter, const TTarget &target, const TText &text) const;
+    // The same for a picture drawn at a logical point of a cell.
+    void DrawKeptPicture(QPainter *painter, const TTarget *target, const QPixmap &picture, QPoint at,
+                         const QRect &cell) const;
+    // The kept pixels of `key` copied into `box` where every pixel there is the key's
+    // background; not, having changed nothing, where they are not or were kept for another box.
+    enum class TCopied { Yes, No, NotKept };
+    TCopied CopyKept(const TTarget &target, const TKeptKey &key, const QRect &box, QPoint offset) const;
+    // Draws with `draw` where the box and two pixels around it within the cell are the key's
+    // background, and keeps what it drew in the box if it drew nothing around it; false, having
+    // drawn nothing, where they are not.
+    template <typename TDraw>
+    bool DrawAndKeep(const TTarget &target, TKeptKey &key, const QRect &box, const QRect &cell,
+                     QPoint offset, TDraw draw) const;
     void DropKeptTexts() const;
     void DropGatheredTexts() const;
     // The style's own way, for what the quick one leaves out (an open edit).
@@ -153,22 +196,6 @@ private:
                     Qt::Alignment alignment) const;
     void PaintByStyle(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
 
-    // A text blended onto a colour, by its characters, colour (as 16-bit components), that
-    // colour, the fraction of a device pixel its corner falls at, the painting it was made in
-    // (m_keptContexts) and its font (m_keptFonts).
-    struct TKeptKey {
-        QString text;
-        quint64 colour;
-        QRgb background;
-        qint32 fractionX, fractionY;
-        int context, font;
-        bool operator==(const TKeptKey &other) const = default;
-        friend size_t qHash(const TKeptKey &key, size_t seed = 0)
-        {
-            return qHashMulti(seed, key.text, key.colour, key.background, key.fractionX, key.fractionY, key.context,
-                              key.font);
-        }
-    };
     // Its pixels, a rectangle placed from the device pixel its corner falls in; none where
     // drawing it reached outside that rectangle.
     struct TKeptText {
@@ -206,6 +233,7 @@ private:
     mutable qint64 m_keptPalette = 0;
     mutable const QStyle *m_keptStyle = nullptr;
     mutable std::size_t m_textsCopied = 0;
+    mutable std::size_t m_picturesCopied = 0;
     // Not measured yet (the default font may be the grid's own).
     mutable int m_lineHeight = -1;
     // One editor serves every edit: the view hands it back hidden when an edit ends, and a new

@@ -29,6 +29,9 @@ bool FindRasterTarget(QPainter *painter, TRasterTarget &target)
         !ExactInRaster(transform.m11()) || !ExactInRaster(transform.dx()) || !ExactInRaster(transform.dy()))
         return false;
     target.image = image;
+    // The image is the engine's own buffer (it is not shared), so writes go where it paints.
+    target.bits = const_cast<uchar *>(std::as_const(*image).constBits());
+    target.stride = image->bytesPerLine();
     target.transform = transform;
     target.clip.clear();
     const QRegion clip = engine->systemClip();
@@ -54,10 +57,8 @@ bool FillRectsDirectly(QPainter *painter, const TRasterTarget &target, const std
         painter->testRenderHint(QPainter::Antialiasing))
         return false;
     const int s = static_cast<int>(scale), x0 = static_cast<int>(dx), y0 = static_cast<int>(dy);
-    QImage &image = *target.image;
-    // The image is the engine's own buffer (it is not shared), so this writes where it paints.
-    uchar *bits = const_cast<uchar *>(std::as_const(image).constBits());
-    const qsizetype stride = image.bytesPerLine();
+    uchar *const bits = target.bits;
+    const qsizetype stride = target.stride;
     for (const QRect &rect : rects) {
         if (rect.isEmpty())
             continue;

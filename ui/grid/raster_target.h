@@ -11,8 +11,11 @@
 namespace qrn {
 
 struct TRasterTarget {
-    // The 32-bit image the raster engine paints straight into.
+    // The 32-bit image the raster engine paints straight into, its pixels and the bytes from
+    // one line of them to the next.
     QImage *image = nullptr;
+    uchar *bits = nullptr;
+    qsizetype stride = 0;
     // Logical to device: an even scale and a shift, each a whole number of 64ths of a pixel.
     QTransform transform;
     // The device rectangles the engine paints within, none overlapping another.
