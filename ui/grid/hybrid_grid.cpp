@@ -624,6 +624,16 @@ bool THybridGrid::PaintCellsTogether(QPaintEvent *event)
     m_cellDrawn.assign(static_cast<std::size_t>(std::max(0, (lastRow - firstRow + 1) * across)), false);
     m_cells.clear();
     m_markedRows.clear();
+    // The columns in view, found once for all their cells.
+    const auto columnAt = [&](int visualColumn) {
+        const int column = columns->logicalIndex(visualColumn);
+        return TColumnInView{column, columns->isSectionHidden(column),
+                             columnViewportPosition(column) + (gridSize && rightToLeft ? 1 : 0),
+                             columnWidth(column) - gridSize};
+    };
+    m_columnsInView.clear();
+    for (int visualColumn = firstColumn; visualColumn <= lastColumn; ++visualColumn)
+        m_columnsInView.push_back(columnAt(visualColumn));
 
     // The marks as the view finds them for each cell.
     const QModelIndex current = currentIndex();
@@ -656,11 +666,13 @@ bool THybridGrid::PaintCellsTogether(QPaintEvent *event)
                 if (bit < 0 || bit >= static_cast<int>(m_cellDrawn.size()) || m_cellDrawn[static_cast<std::size_t>(bit)])
                     continue;
                 m_cellDrawn[static_cast<std::size_t>(bit)] = true;
-                const int column = columns->logicalIndex(visualColumn);
-                if (columns->isSectionHidden(column))
+                const TColumnInView inView = visualColumn >= firstColumn && visualColumn <= lastColumn
+                                                 ? m_columnsInView[static_cast<std::size_t>(visualColumn - firstColumn)]
+                                                 : columnAt(visualColumn);
+                if (inView.hidden)
                     continue;
-                const QRect cell(columnViewportPosition(column) + (gridSize && rightToLeft ? 1 : 0), y,
-                                 columnWidth(column) - gridSize, rowHeight(row) - gridSize);
+                const int column = inView.column;
+                const QRect cell(inView.x, y, inView.width, rowHeight(row) - gridSize);
                 QStyle::State marks = QStyle::State_None;
                 if (marked) {
                     const QModelIndex index = m_model->index(row, column);

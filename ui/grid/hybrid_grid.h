@@ -169,6 +169,13 @@ private:
     std::vector<THybridGridDelegate::TCell> m_cells;
     std::vector<int> m_markedRows;
     std::vector<bool> m_cellDrawn;
+    // A column in view: its logical index, whether hidden, and where its cells stand across.
+    struct TColumnInView {
+        int column;
+        bool hidden;
+        int x, width;
+    };
+    std::vector<TColumnInView> m_columnsInView;
     std::vector<QRect> m_gridLines;
     // The pixel the grid's line colour becomes in the image last painted.
     struct TLinePixel {
