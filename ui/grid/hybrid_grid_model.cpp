@@ -31,6 +31,49 @@ std::size_t RebuildParts(std::size_t entries)
     return std::clamp<std::size_t>(entries / RebuildEntriesPerPart, 1, KeyPartsFor(SIZE_MAX));
 }
 
+// The kind column's keys of the whole list, as GatherKeys gathers them, in half its steps an
+// entry: a kind is one of nine, so no range is followed, and the entries are counted in four
+// sets of counts in turn, so that two in a row never wait on the same count.
+void GatherKinds(const THybridDataArray &list, std::size_t parts, TGatheredKeys &gathered)
+{
+    const std::size_t n = list.size();
+    std::vector<TKeyPart> &counted = KeptKeyParts(parts);
+    gathered.n = n;
+    gathered.parts = parts;
+    std::uint16_t *lowKeys = gathered.lowKeys.Fit(n);
+    const THybridData *records = list.data();
+    ForEachKeyPart(n, parts, [&](std::size_t p, std::size_t begin, std::size_t end) {
+        constexpr std::size_t Sets = 4;
+        std::array<std::array<std::uint32_t, HybridKindCount>, Sets> counts{};
+        std::size_t e = begin;
+        for (; e + Sets <= end; e += Sets)
+            for (std::size_t i = 0; i < Sets; ++i) {
+                const std::int32_t kind = records[e + i].HybridID;
+                lowKeys[e + i] = static_cast<std::uint16_t>(OrderedKey(kind));
+                ++counts[i][static_cast<std::size_t>(kind)];
+            }
+        for (; e < end; ++e) {
+            const std::int32_t kind = records[e].HybridID;
+            lowKeys[e] = static_cast<std::uint16_t>(OrderedKey(kind));
+            ++counts[0][static_cast<std::size_t>(kind)];
+        }
+        TKeyPart &part = counted[p];
+        for (std::int32_t kind = 0; kind < HybridKindCount; ++kind) {
+            std::uint32_t count = 0;
+            for (const auto &set : counts)
+                count += set[static_cast<std::size_t>(kind)];
+            if (count == 0)
+                continue;
+            const std::uint32_t key = OrderedKey(kind);
+            part.lowDigits[key & 0xFFFFu] = count;
+            part.low = std::min(part.low, key);
+            part.high = std::max(part.high, key);
+        }
+    });
+    // Nine kinds lie within any range of low digits, so no key is read again whole.
+    FinishGather(gathered, counted, [](std::uint32_t *) {});
+}
+
 } // namespace
 
 THybridGridModel::THybridGridModel(THybridList &document, QObject *parent)
@@ -177,7 +220,7 @@ THybridGridModel::TKeptKeys &THybridGridModel::KeptKeysFor(int column)
     return *use;
 }
 
-void THybridGridModel::SortRows(std::size_t rows, std::size_t parts)
+void THybridGridModel::SortRows(std::size_t rows, bool rebuild)
 {
     // Every row, by its column's key, rows of equal keys in list order: what a rebuild shows,
     // so that a rebuild after a heading click, or after an Add, keeps the order of ties. A
@@ -196,16 +239,21 @@ void THybridGridModel::SortRows(std::size_t rows, std::size_t parts)
         const std::size_t present = std::min(rows, list.size());
         // The list may shrink before the rebuild that follows it; such rows sort as -1.
         constexpr std::uint32_t noEntry = OrderedKey(-1);
-        GatherKeys(
-            rows,
-            [records, present](std::size_t e) {
-                if (e >= present)
-                    return noEntry;
-                std::int32_t value;
-                std::memcpy(&value, records + e * sizeof(THybridData), sizeof value);
-                return OrderedKey(value);
-            },
-            kept.keys, parts);
+        const std::size_t parts = rebuild ? RebuildParts(rows) : 0;
+        if (rebuild && m_sortColumn == ColHybrid && rows == list.size()) {
+            GatherKinds(list, parts, kept.keys);
+        } else {
+            GatherKeys(
+                rows,
+                [records, present](std::size_t e) {
+                    if (e >= present)
+                        return noEntry;
+                    std::int32_t value;
+                    std::memcpy(&value, records + e * sizeof(THybridData), sizeof value);
+                    return OrderedKey(value);
+                },
+                kept.keys, parts);
+        }
         kept.column = m_sortColumn;
         kept.current = rows == list.size();
         kept.version = version;
@@ -272,7 +320,7 @@ void THybridGridModel::Rebuild()
     beginResetModel();
     m_typed.clear();
     m_typed.shrink_to_fit();
-    SortRows(m_document.size(), RebuildParts(m_document.size()));
+    SortRows(m_document.size(), true);
     endResetModel();
 }
 

@@ -79,9 +79,9 @@ private:
     };
     const THybridData *Entry(int row) const;
     const QString *TypedText(std::size_t entry, int column) const;
-    // Makes the rows entries 0..rows-1, sorted the current way; keys that must be read are read
-    // in `parts` parts (0: as many as the sort chooses).
-    void SortRows(std::size_t rows, std::size_t parts = 0);
+    // Makes the rows entries 0..rows-1, sorted the current way; for a rebuild, keys that must be
+    // read are read as records mostly out of reach of this thread's caches.
+    void SortRows(std::size_t rows, bool rebuild = false);
     // A column's keys as its last sort gathered them, and the list's version then: sorting by
     // it again reads no record while the list has not changed.
     struct TKeptKeys {
