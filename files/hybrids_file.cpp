@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "files/number_text.h"
+#include "model/cores.h"
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -2047,7 +2048,7 @@ unsigned DefaultThreads()
 {
     // A few cores parse while the reading thread carves; more only wait on it. Asked once:
     // asking reads a system file, which costs a hundredth of a small read.
-    static const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    static const unsigned threads = std::clamp(UsableCores(), 1u, 8u);
     return threads;
 }
 

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "model/cores.h"
+
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <csignal>
@@ -286,7 +288,7 @@ public:
     // Helpers that make slots ahead of the writer, as many as the machine and the text allow.
     void StartHelpers()
     {
-        const unsigned cores = std::thread::hardware_concurrency();
+        const unsigned cores = UsableCores();
         const std::size_t wanted = std::min<std::size_t>({MaxHelpers, cores > 1 ? cores - 1 : 0, m_slots - 1});
         if (wanted > 0)
             m_helpers = TSaveHelpers::Shared().Lend(unsigned(wanted), m_helperWork);
