@@ -155,6 +155,7 @@ void THybridGridDelegate::UseFont(const QFont &font) const
 {
     if (m_lineHeight < 0 || !(font == m_laidOutFont)) {
         m_laidOut.clear();
+        m_elided.clear();
         DropKeptTexts();
         m_keptFonts.clear();
         m_laidOutFont = font;
@@ -166,6 +167,24 @@ void THybridGridDelegate::UseFont(const QFont &font) const
         m_lineHeight = line.boundingRect().size().toSize().height();
         LearnNumberGlyphs(font);
     }
+}
+
+QString THybridGridDelegate::Elided(QStringView text, const QStyleOptionViewItem &option, int width) const
+{
+    // A number too wide for its cell is cut at every paint that shows it, and cutting it means
+    // laying it out; found without a copy of the text, and kept to a few thousand like the rest.
+    const TElidedKey key{QString::fromRawData(text.data(), text.size()), width, option.textElideMode};
+    // Cut to nothing at all, the same text has been seen to come out cut and not.
+    if (width <= 0)
+        return option.fontMetrics.elidedText(key.text, option.textElideMode, width);
+    auto it = m_elided.constFind(key);
+    if (it == m_elided.cend()) {
+        if (m_elided.size() >= 4096)
+            m_elided.clear();
+        it = m_elided.insert({text.toString(), width, option.textElideMode},
+                             option.fontMetrics.elidedText(key.text, option.textElideMode, width));
+    }
+    return *it;
 }
 
 THybridGridDelegate::TLaidOut &THybridGridDelegate::LaidOut(QStringView text, const QFont &font, bool glyphs) const
@@ -674,9 +693,7 @@ bool THybridGridDelegate::PaintCells(QPainter *painter, const QStyleOptionViewIt
                 width = laidOut->text.size().width();
             }
             if (width > textRect.width()) {
-                const QString cut = option.fontMetrics.elidedText(QString::fromRawData(text.data(), text.size()),
-                                                                  option.textElideMode, textRect.width());
-                laidOut = &LaidOut(cut, option.font, true);
+                laidOut = &LaidOut(Elided(text, option, textRect.width()), option.font, true);
                 width = laidOut->text.size().width();
             }
             const QColor colour = selected                ? selectedColour

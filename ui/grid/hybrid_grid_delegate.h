@@ -100,6 +100,15 @@ private:
     // Measures what the grid's font needs, once for each font.
     void UseFont(const QFont &font) const;
     TLaidOut &LaidOut(QStringView text, const QFont &font, bool glyphs) const;
+    // A text cut to a width as the style cuts a line too long for its cell, in the grid's font.
+    struct TElidedKey {
+        QString text;
+        int width;
+        Qt::TextElideMode mode;
+        bool operator==(const TElidedKey &other) const = default;
+        friend size_t qHash(const TElidedKey &key, size_t seed = 0) { return qHashMulti(seed, key.text, key.width, key.mode); }
+    };
+    QString Elided(QStringView text, const QStyleOptionViewItem &option, int width) const;
     // Each of a number's characters' glyph and advance in the grid's font, when a number's
     // layout is just that.
     struct TNumberGlyphs {
@@ -214,6 +223,7 @@ private:
 
     TEditEndHandler m_onEditEnd;
     mutable QHash<QString, TLaidOut> m_laidOut;
+    mutable QHash<TElidedKey, QString> m_elided;
     mutable TNumberGlyphs m_numberGlyphs;
     // The first m_batchCount are in use; all are kept for their room.
     mutable std::vector<TGlyphBatch> m_batches;
