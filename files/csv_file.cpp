@@ -20,6 +20,7 @@
 #include "files/byte_words.h"
 #include "files/number_text.h"
 #include "model/integer_rule.h"
+#include "model/key_sort.h"
 #include "model/scoring.h"
 
 namespace qrn {
@@ -411,15 +412,6 @@ TCsvText DecodeCsvText(QByteArrayView bytes)
     return result;
 }
 
-template <class Fn>
-void WithCsvText(const TCsvText &text, Fn &&fn)
-{
-    if (text.isAscii)
-        fn(text.ascii.data(), text.ascii.data() + text.ascii.size());
-    else
-        fn(QStringView(text.text).utf16(), QStringView(text.text).utf16() + text.text.size());
-}
-
 } // namespace
 
 namespace {
@@ -570,47 +562,203 @@ THybridDataArray ImportCsvLines(const TCsvLines &lines)
 
 namespace {
 
-// A long plain text is cut after line feeds into a few parts, imported side by side: a part
-// begins where a line begins, and a CR LF pair never straddles a cut.
-constexpr qsizetype BytesPerImportPart = qsizetype(1) << 20;
-constexpr std::size_t MostImportParts = 4;
+// The export's own line, read straight from the bytes: a kind's name, a second field that is
+// not read, and five numbers of one to seven digits, ended by a comma, CR, LF or the text's end.
+// Such a line is read as the splitting rule and the integer rule read it; any other line is left
+// to ImportLine. Sixteen bytes past the line's first number may be read, so the caller keeps
+// that much room before the text's end.
+constexpr std::size_t ExportLineReach = 96;
+constexpr std::uint64_t ByteOnes = 0x0101010101010101u, ByteHighs = 0x8080808080808080u;
 
-void ImportAsciiInParts(const char *begin, const char *end, THybridDataArray &hybrids)
+[[gnu::always_inline]] inline std::uint64_t LoadWord(const char *p)
 {
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t parts = std::clamp<std::size_t>(std::size_t((end - begin) / BytesPerImportPart), 1,
-                                                      std::min(MostImportParts, cores));
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+// The high bit of each byte that is not a decimal digit; exact for ASCII bytes.
+[[gnu::always_inline]] inline std::uint64_t NonDigitBytes(std::uint64_t w)
+{
+    const std::uint64_t belowZero = ((w | ByteHighs) - ByteOnes * '0') ^ ByteHighs;
+    const std::uint64_t aboveNine = w + ByteOnes * (0x80 - '9' - 1);
+    return (belowZero | aboveNine) & ByteHighs;
+}
+
+// The high bit of each byte below 33 (a blank, a line's end) or a quote, whatever the bytes.
+[[gnu::always_inline]] inline std::uint64_t UnplainBytes(std::uint64_t w)
+{
+    constexpr std::uint64_t low7 = ~ByteHighs;
+    const std::uint64_t below33 = ~((w & low7) + ByteOnes * (0x80 - 33)) & ~w & ByteHighs;
+    return below33 | ZeroBytes(w ^ (ByteOnes * '"'));
+}
+
+// Each kind's name in lower case in two words, with masks of its bytes: a name's bytes with 0x20
+// set equal these exactly when they are its letters in either case.
+struct TLowerNames {
+    std::array<std::uint64_t, HybridKindCount> word0{}, word1{}, mask0{}, mask1{};
+    constexpr TLowerNames()
+    {
+        for (int k = 0; k < HybridKindCount; ++k)
+            for (std::size_t i = 0; i < HybridNames[k].size(); ++i) {
+                const std::uint64_t lower = std::uint64_t(std::uint8_t(HybridNames[k][i] | 0x20)) << (8 * (i % 8));
+                (i < 8 ? word0 : word1)[std::size_t(k)] |= lower;
+                (i < 8 ? mask0 : mask1)[std::size_t(k)] |= std::uint64_t(0xFF) << (8 * (i % 8));
+            }
+    }
+};
+constexpr TLowerNames LowerNames{};
+
+// A number of one to seven digits at p and the byte after it, or false.
+[[gnu::always_inline]] inline bool ShortNumber(const char *p, std::int32_t &value, const char *&after)
+{
+    const std::uint64_t w = LoadWord(p);
+    const int digits = std::countr_zero(NonDigitBytes(w)) / 8;
+    if (digits == 0 || digits == 8)
+        return false;
+    // The digits moved to the word's top, zeros below them, then valued two, four and eight
+    // at a time; the digits borrow nothing, so the bytes above them do not matter.
+    if (digits <= 4) { // the common aspect: half the steps
+        std::uint32_t v = std::uint32_t(w - ByteOnes * '0') << (32 - 8 * digits);
+        v = (v * 10 + (v >> 8)) & 0x00FF00FFu;
+        value = std::int32_t((v * 100 + (v >> 16)) & 0xFFFFu);
+        after = p + digits;
+        return true;
+    }
+    std::uint64_t v = (w - ByteOnes * '0') << (64 - 8 * digits);
+    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
+    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
+    v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;
+    value = std::int32_t(v);
+    after = p + digits;
+    return true;
+}
+
+// Reads the line at p as the export writes it, returning where the line ends (its CR or LF, or
+// end), or nullptr when it is any other line.
+[[gnu::always_inline]] inline const char *ImportExportLine(const char *p, const char *end, THybridDataArray &out)
+{
+    const std::uint64_t name0 = LoadWord(p), name1 = LoadWord(p + 8);
+    const std::uint64_t commas0 = ZeroBytes(name0 ^ (ByteOnes * ',')), commas1 = ZeroBytes(name1 ^ (ByteOnes * ','));
+    const std::size_t length = commas0 != 0 ? std::size_t(std::countr_zero(commas0) / 8)
+                               : commas1 != 0 ? 8 + std::size_t(std::countr_zero(commas1) / 8)
+                                              : 16;
+    if (length >= 16)
+        return nullptr;
+    // Only letters become A..Z this way; the letter and length give the one name it can be.
+    const unsigned first = unsigned(std::uint8_t(p[0]) & ~0x20u) - 'A';
+    if (first >= 26)
+        return nullptr;
+    const std::int32_t kind = KindByLengthAndLetter.kind[length * 26 + first];
+    if (kind < 0)
+        return nullptr;
+    const std::size_t k = std::size_t(kind);
+    constexpr std::uint64_t lowerCase = ByteOnes * 0x20;
+    if ((((name0 | lowerCase) ^ LowerNames.word0[k]) & LowerNames.mask0[k]) != 0 ||
+        (((name1 | lowerCase) ^ LowerNames.word1[k]) & LowerNames.mask1[k]) != 0)
+        return nullptr;
+
+    // The second field: anything up to its comma but a blank or a quote, within sixteen bytes.
+    const char *q = p + length + 1;
+    const std::uint64_t field0 = LoadWord(q), field1 = LoadWord(q + 8);
+    const std::uint64_t ends0 = ZeroBytes(field0 ^ (ByteOnes * ',')), ends1 = ZeroBytes(field1 ^ (ByteOnes * ','));
+    const std::uint64_t unplain0 = UnplainBytes(field0), unplain1 = UnplainBytes(field1);
+    if (ends0 != 0) {
+        if ((unplain0 & ((ends0 & (0 - ends0)) - 1)) != 0)
+            return nullptr;
+        q += std::countr_zero(ends0) / 8 + 1;
+    } else if (ends1 != 0 && unplain0 == 0 && (unplain1 & ((ends1 & (0 - ends1)) - 1)) == 0) {
+        q += 8 + std::countr_zero(ends1) / 8 + 1;
+    } else {
+        return nullptr;
+    }
+
+    std::int32_t aspects[AspectCount];
+    for (int a = 0; a < AspectCount; ++a) {
+        const char *after;
+        if (!ShortNumber(q, aspects[a], after))
+            return nullptr;
+        if (*after != ',' && (a < AspectCount - 1 || (*after != '\r' && *after != '\n')))
+            return nullptr;
+        q = after + 1;
+    }
+    const char *lineEnd = q - 1;
+    if (*lineEnd == ',') {
+        // Fields after the seventh are not read: on to the line's end.
+        lineEnd = NextCandidate<char, 14>(q, end);
+        while (lineEnd != end && *lineEnd != '\r' && *lineEnd != '\n')
+            lineEnd = NextCandidate<char, 14>(lineEnd + 1, end);
+    }
+    THybridData h;
+    h.HybridID = kind;
+    h.Aspects = {aspects[0], aspects[1], aspects[2], aspects[3], aspects[4]};
+    h.CY = ComputeCY(h);
+    CheckHybridBounds(h);
+    out.push_back(h);
+    return lineEnd;
+}
+
+// The entries of the plain lines from begin to end, where end is a line's end; textEnd is the
+// end of the whole text, which the export lines' reading may reach towards.
+void ImportAsciiLines(const char *p, const char *end, const char *textEnd, std::string &scratch, THybridDataArray &out)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        const char *const fastEnd = textEnd - std::min<std::ptrdiff_t>(textEnd - p, ExportLineReach);
+        while (p < fastEnd && p != end) {
+            const char *lineEnd = ImportExportLine(p, end, out);
+            if (lineEnd == nullptr) {
+                lineEnd = NextCandidate<char, 14>(p, end);
+                while (lineEnd != end && *lineEnd != '\r' && *lineEnd != '\n')
+                    lineEnd = NextCandidate<char, 14>(lineEnd + 1, end);
+                ImportLine(p, lineEnd, scratch, out);
+            }
+            if (lineEnd == end)
+                return;
+            p = lineEnd + ((*lineEnd == '\r' && lineEnd + 1 != end && lineEnd[1] == '\n') ? 2 : 1);
+        }
+    }
+    ForEachLine(p, end, [&](const char *b, const char *e) { ImportLine(b, e, scratch, out); });
+}
+
+// A long plain text is cut after line feeds into a few parts, imported side by side on the
+// sort's kept threads: a part begins where a line begins, and a CR LF pair never straddles a cut.
+constexpr std::size_t BytesPerImportPart = std::size_t(1) << 19;
+constexpr std::size_t MostImportThreads = 4;
+// An entry's line is rarely shorter than this; unused room is only address space.
+constexpr std::size_t LeastLineBytes = 24;
+
+void ImportAsciiText(const char *begin, const char *end, std::size_t parts, THybridDataArray &hybrids)
+{
+    const std::size_t size = std::size_t(end - begin);
+    if (parts == 1) {
+        hybrids.reserve(size / LeastLineBytes);
+        std::string scratch;
+        ImportAsciiLines(begin, end, end, scratch, hybrids);
+        return;
+    }
     std::vector<const char *> cuts = {begin};
     for (std::size_t p = 1; p < parts; ++p) {
-        const char *at = begin + (end - begin) / std::ptrdiff_t(parts) * std::ptrdiff_t(p);
-        at = std::max(at, cuts.back());
-        const void *lf = std::memchr(at, '\n', std::size_t(end - at));
+        const char *at = std::max(begin + std::ptrdiff_t(size / parts * p), cuts.back());
+        const void *lf = at == end ? nullptr : std::memchr(at, '\n', std::size_t(end - at));
         cuts.push_back(lf ? static_cast<const char *>(lf) + 1 : end);
     }
     cuts.push_back(end);
+    // The first part goes straight into the list, the others beside it until all are read; each
+    // has room for its own share only, so that the parts together ask for no more than one list.
     std::vector<THybridDataArray> later(parts - 1);
     std::vector<char> failed(parts, 0);
-    const auto importPart = [&](std::size_t p) {
-        try {
-            THybridDataArray &out = p == 0 ? hybrids : later[p - 1];
-            out.reserve(out.size() + std::size_t(cuts[p + 1] - cuts[p]) / 24);
-            std::string scratch;
-            ForEachLine(cuts[p], cuts[p + 1], [&](const char *b, const char *e) { ImportLine(b, e, scratch, out); });
-        } catch (const std::bad_alloc &) {
-            failed[p] = 1;
+    ForEachKeyPart(parts, std::min(parts, MostImportThreads), [&](std::size_t, std::size_t from, std::size_t to) {
+        std::string partScratch;
+        for (std::size_t p = from; p < to; ++p) {
+            try {
+                THybridDataArray &out = p == 0 ? hybrids : later[p - 1];
+                out.reserve(std::size_t(cuts[p + 1] - cuts[p]) / LeastLineBytes);
+                ImportAsciiLines(cuts[p], cuts[p + 1], end, partScratch, out);
+            } catch (const std::bad_alloc &) {
+                failed[p] = 1;
+            }
         }
-    };
-    std::vector<std::thread> helpers;
-    for (std::size_t p = 1; p < parts; ++p) {
-        try {
-            helpers.emplace_back(importPart, p);
-        } catch (const std::system_error &) {
-            importPart(p); // no thread to be had: here, then
-        }
-    }
-    importPart(0);
-    for (std::thread &t : helpers)
-        t.join();
+    });
     if (std::find(failed.begin(), failed.end(), 1) != failed.end())
         throw std::bad_alloc();
     std::size_t total = hybrids.size();
@@ -625,20 +773,23 @@ void ImportAsciiInParts(const char *begin, const char *end, THybridDataArray &hy
 
 } // namespace
 
-THybridDataArray ImportCsvText(const QByteArray &bytes)
+THybridDataArray ImportCsvText(const QByteArray &bytes, std::size_t bytesPerPart)
 {
     THybridDataArray hybrids;
     const TCsvText text = DecodeCsvText(bytes);
-    if (text.isAscii && text.ascii.size() >= 2 * BytesPerImportPart) {
-        ImportAsciiInParts(text.ascii.data(), text.ascii.data() + text.ascii.size(), hybrids);
+    if (text.isAscii) {
+        // As many parts as threads, so that each thread has one, unless the caller asks for more.
+        static const std::size_t threads = std::min<std::size_t>(MostImportThreads, std::max(1u, std::thread::hardware_concurrency()));
+        const std::size_t size = std::size_t(text.ascii.size());
+        const std::size_t parts = bytesPerPart == 0 ? std::clamp<std::size_t>(size / BytesPerImportPart, 1, threads)
+                                                    : std::max<std::size_t>(1, size / bytesPerPart);
+        ImportAsciiText(text.ascii.data(), text.ascii.data() + size, parts, hybrids);
         return hybrids;
     }
-    // An entry's line is rarely shorter than this; unused room is only address space.
-    hybrids.reserve(std::size_t(bytes.size()) / 24);
+    hybrids.reserve(std::size_t(text.text.size()) / LeastLineBytes);
     std::string scratch;
-    WithCsvText(text, [&](const auto *begin, const auto *end) {
-        ForEachLine(begin, end, [&](const auto *b, const auto *e) { ImportLine(b, e, scratch, hybrids); });
-    });
+    const char16_t *const begin = QStringView(text.text).utf16();
+    ForEachLine(begin, begin + text.text.size(), [&](const char16_t *b, const char16_t *e) { ImportLine(b, e, scratch, hybrids); });
     return hybrids;
 }
 

@@ -55,7 +55,9 @@ QStringList SplitCsvLine(QStringView line);
 // The entries that the lines make, in order; lines that make none are skipped.
 THybridDataArray ImportCsvLines(const TCsvLines &lines);
 
-// ImportCsvLines(ReadCsvLines(bytes)) in one pass, without a string per line or field.
-THybridDataArray ImportCsvText(const QByteArray &bytes);
+// ImportCsvLines(ReadCsvLines(bytes)) in one pass, without a string per line or field. A plain
+// text is cut into parts of about bytesPerPart bytes (0: the usual size), read on a few threads;
+// every size gives the same entries.
+THybridDataArray ImportCsvText(const QByteArray &bytes, std::size_t bytesPerPart = 0);
 
 } // namespace qrn

@@ -1,6 +1,6 @@
 // Any bytes: cutting, splitting and importing must not crash, the one-pass import must give
-// exactly what the line-by-line one gives (which splits every line with SplitCsvLine), and the
-// empty-file check what the lines say.
+// exactly what the line-by-line one gives (which splits every line with SplitCsvLine), cut into
+// parts of any size too, and the empty-file check what the lines say.
 #include <cstddef>
 #include <cstdint>
 
@@ -12,7 +12,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     static qrn::TCsvLines lines;
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     qrn::ReadCsvLines(bytes, lines);
-    if (qrn::ImportCsvLines(lines) != qrn::ImportCsvText(bytes))
+    const qrn::THybridDataArray expected = qrn::ImportCsvLines(lines);
+    if (qrn::ImportCsvText(bytes) != expected)
+        __builtin_trap();
+    // A part size by the input, from a byte a part to a few parts.
+    if (size > 1 && qrn::ImportCsvText(bytes, 1 + size % 97 + (size % 3 == 0 ? size / 4 : 0)) != expected)
         __builtin_trap();
     // The import's empty-file check must agree with the lines without decoding them.
     if (qrn::CsvTextHasLines(bytes) == lines.lines.empty())

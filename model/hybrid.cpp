@@ -4,22 +4,6 @@
 
 namespace qrn {
 
-std::int32_t &AspectAt(TAspect &aspects, int a)
-{
-    switch (a) {
-    case 0: return aspects.Con;
-    case 1: return aspects.Den;
-    case 2: return aspects.Mal;
-    case 3: return aspects.Rea;
-    default: return aspects.Res;
-    }
-}
-
-std::int32_t AspectAt(const TAspect &aspects, int a)
-{
-    return AspectAt(const_cast<TAspect &>(aspects), a);
-}
-
 THybridData NewHybridData(std::int32_t kind)
 {
     THybridData h;

@@ -57,12 +57,22 @@ inline constexpr std::array<std::string_view, AspectCount> AspectNames = {"Con",
 
 inline constexpr bool IsKnownKind(std::int32_t kind) { return kind >= 0 && kind < HybridKindCount; }
 
-// Aspect a (0 Con .. 4 Res) of a record; lets tables and columns walk the five fields.
-std::int32_t &AspectAt(TAspect &aspects, int a);
-std::int32_t AspectAt(const TAspect &aspects, int a);
+// Aspect a (0 Con .. 4 Res) of a record; lets tables and columns walk the five fields. Inline,
+// as the readers call it for every field of a long list.
+inline std::int32_t &AspectAt(TAspect &aspects, int a)
+{
+    switch (a) {
+    case 0: return aspects.Con;
+    case 1: return aspects.Den;
+    case 2: return aspects.Mal;
+    case 3: return aspects.Rea;
+    default: return aspects.Res;
+    }
+}
+inline std::int32_t AspectAt(const TAspect &aspects, int a) { return AspectAt(const_cast<TAspect &>(aspects), a); }
 
-inline std::int32_t AspectMin(std::int32_t kind, int a) { return HybridBounds[kind][2 * a]; }
-inline std::int32_t AspectMax(std::int32_t kind, int a) { return HybridBounds[kind][2 * a + 1]; }
+constexpr std::int32_t AspectMin(std::int32_t kind, int a) { return HybridBounds[kind][2 * a]; }
+constexpr std::int32_t AspectMax(std::int32_t kind, int a) { return HybridBounds[kind][2 * a + 1]; }
 
 // A fresh hybrid of a known kind: minimum aspects, quantity 0, spawned, CY 0.
 THybridData NewHybridData(std::int32_t kind);

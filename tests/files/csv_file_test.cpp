@@ -189,10 +189,69 @@ TEST(CsvImport, ReadsKindsAndAspectsWithDefaultsAndSkips)
     EXPECT_EQ(want[3].Status, hsSpawnedInvalid); // aspects below the kind's bounds
 }
 
+// Lines in and just outside the export's own form: each read alone must give what its fields
+// say, far from the text's end and at it (where less than a line's reach is left).
+TEST(CsvImport, LinesNearTheExportFormGiveWhatTheirFieldsSay)
+{
+    struct Case {
+        const char *line;
+        std::vector<THybridData> want;
+    };
+    const THybridData ferrite = Imported(5, {700, 300, 600, 50, 40});
+    const Case cases[] = {
+        {"Ferrite,233,700,300,600,50,40", {ferrite}},
+        {"FERRITE,x,700,300,600,50,40", {ferrite}},
+        {"fErRiTe,,700,300,600,50,40", {ferrite}},                           // empty second field
+        {"Ferrite,-1234567890123,700,300,600,50,40", {ferrite}},             // second field past 8 bytes
+        {"Ferrite,1234567890123456,700,300,600,50,40", {ferrite}},
+        {"Ferrite,233,700,300,600,50,40,", {ferrite}},
+        {"Ferrite,233,700,300,600,50,40,\" x \" ,  y", {ferrite}},            // later fields are not read
+        {"Ferrite,233,700,300,600,50,40,xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", {ferrite}},
+        {"Ferrite,233,0700,00300,000600,0000050,00000040", {ferrite}},       // up to eight digits
+        {"Quartzite,1,1234,12345,123456,1234567,12345678", {Imported(6, {1234, 12345, 123456, 1234567, 12345678})}},
+        {"Quartzite,1,123456789,2147483647,2147483648,0,0", {Imported(6, {123456789, 2147483647, 0, 0, 0})}},
+        {"Basalt,1,+5,-5,$10,0x10,x10", {Imported(1, {5, -5, 16, 16, 16})}},
+        {"Basalt,1,5 ,6,7,8,9", {Imported(1, {5, 6, 7, 8, 9})}},
+        {"Basalt,1 2,5,6,7,8,9", {Imported(1, {2, 5, 6, 7, 8})}},            // a blank splits the second field
+        {"Basalt,\"1,2\",5,6,7,8,9", {Imported(1, {5, 6, 7, 8, 9})}},
+        {"Basalt,1\"2,5,6,7,8,9", {Imported(1, {5, 6, 7, 8, 9})}},
+        {"Basalt,1,5,6,7,8,9 ", {Imported(1, {5, 6, 7, 8, 9})}},
+        {"Basalt,1,5,6,7,8,9 x", {Imported(1, {5, 6, 7, 8, 9})}},
+        {"Basalt,1,5,6,7,8,9x", {Imported(1, {5, 6, 7, 8, 613})}},
+        {"Basalt,1,5,6,7,,9", {Imported(1, {5, 6, 7, 0, 9})}},
+        {"Basalt,1,5,6,7,8", {}},
+        {"Basalts,1,5,6,7,8,9", {}},
+        {"Basal,1,5,6,7,8,9", {}},
+        {"Basalu,1,5,6,7,8,9", {}},
+        {"Hybrid,1,5,6,7,8,9", {}},
+        {" Basalt,1,5,6,7,8,9", {Imported(1, {5, 6, 7, 8, 9})}},
+        {"Basalt\x01,1,5,6,7,8,9", {Imported(1, {5, 6, 7, 8, 9})}},          // below the blanks' end: trimmed
+        {"B\x01asalt,1,5,6,7,8,9", {}},
+        {"Basalt;1,5,6,7,8,9,1", {}},
+    };
+    // A line that is read the usual way, so that every case is followed by more than a line's reach.
+    const QByteArray filler = "Silicate,0,300,600,50,20,700\r\n";
+    const THybridData silicate = Imported(8, {300, 600, 50, 20, 700});
+    for (const Case &c : cases) {
+        for (const char *lineEnd : {"\r\n", "\n", "\r"}) {
+            const QByteArray line = QByteArray(c.line) + lineEnd;
+            const QByteArray far = "Hybrid,CY,Con,Den,Mal,Rea,Res\r\n" + line + filler.repeated(4);
+            std::vector<THybridData> want = c.want;
+            want.insert(want.end(), 4, silicate);
+            EXPECT_EQ(ImportCsvText(far), want) << c.line;
+            EXPECT_EQ(ImportCsvLines(ReadCsvLines(far)), want) << c.line;
+            want = c.want;
+            want.insert(want.begin(), silicate);
+            for (const QByteArray &last : {filler + line, filler + c.line})
+                EXPECT_EQ(ImportCsvText(last), want) << c.line;
+        }
+    }
+}
+
 TEST(CsvImport, ALongTextReadInPartsGivesWhatItsLinesGive)
 {
-    // Every kind of line and break, repeated past a few MB so that the text is cut into parts;
-    // the odd-sized block makes the cuts fall anywhere in it.
+    // Every kind of line and break, repeated so that the text is cut into parts; the odd-sized
+    // block makes the cuts fall anywhere in it.
     const QByteArray block = "Hybrid,CY,Con,Den,Mal,Rea,Res\r\n"
                              "Ferrite,233,700,300,600,50,40\r\n"
                              "\r\n\r"
@@ -201,13 +260,20 @@ TEST(CsvImport, ALongTextReadInPartsGivesWhatItsLinesGive)
                              "Nothing,1,2,3,4,5,6\n"
                              "Azurite,1,2,3,4,5\r\n"
                              "Silicate,0,1,2,3,4,\n"
+                             "Regolith,0,613,16,0,531,260\r"
                              "\t Quartzite, 1 , 2 ,3,4,5,6\r\n";
-    QByteArray text;
-    for (int i = 0; text.size() < (3 << 20); ++i)
-        text += block + QByteArray::number(i) + "\n";
-    const THybridDataArray expected = ImportCsvLines(ReadCsvLines(text));
-    ASSERT_GT(expected.size(), 50000u);
-    EXPECT_EQ(ImportCsvText(text), expected);
+    struct Case {
+        std::size_t bytes;       // of text, at least
+        std::size_t bytesPerPart; // 0: as an import would cut it
+    };
+    for (const Case c : {Case{3 << 20, 0}, Case{3 << 20, 100'000}, Case{5000, 1}, Case{5000, 37}, Case{5000, 512}}) {
+        QByteArray text;
+        for (int i = 0; std::size_t(text.size()) < c.bytes; ++i)
+            text += block + QByteArray::number(i) + "\n";
+        const THybridDataArray expected = ImportCsvLines(ReadCsvLines(text));
+        ASSERT_GT(expected.size(), c.bytes / 100);
+        EXPECT_EQ(ImportCsvText(text, c.bytesPerPart), expected) << c.bytes << " bytes in parts of " << c.bytesPerPart;
+    }
 }
 
 TEST(CsvImport, EveryEncodingGivesTheSameEntries)
