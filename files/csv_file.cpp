@@ -727,7 +727,7 @@ constexpr std::size_t MostImportThreads = 4;
 // An entry's line is rarely shorter than this; unused room is only address space.
 constexpr std::size_t LeastLineBytes = 24;
 
-void ImportAsciiText(const char *begin, const char *end, std::size_t parts, THybridDataArray &hybrids)
+void ImportAsciiText(const char *begin, const char *end, std::size_t parts, std::size_t threads, THybridDataArray &hybrids)
 {
     const std::size_t size = std::size_t(end - begin);
     if (parts == 1) {
@@ -747,7 +747,7 @@ void ImportAsciiText(const char *begin, const char *end, std::size_t parts, THyb
     // has room for its own share only, so that the parts together ask for no more than one list.
     std::vector<THybridDataArray> later(parts - 1);
     std::vector<char> failed(parts, 0);
-    ForEachKeyPart(parts, std::min(parts, MostImportThreads), [&](std::size_t, std::size_t from, std::size_t to) {
+    ForEachKeyPart(parts, std::min(parts, threads), [&](std::size_t, std::size_t from, std::size_t to) {
         std::string partScratch;
         for (std::size_t p = from; p < to; ++p) {
             try {
@@ -773,17 +773,17 @@ void ImportAsciiText(const char *begin, const char *end, std::size_t parts, THyb
 
 } // namespace
 
-THybridDataArray ImportCsvText(const QByteArray &bytes, std::size_t bytesPerPart)
+THybridDataArray ImportCsvText(const QByteArray &bytes, std::size_t bytesPerPart, unsigned threads)
 {
     THybridDataArray hybrids;
     const TCsvText text = DecodeCsvText(bytes);
     if (text.isAscii) {
         // As many parts as threads, so that each thread has one, unless the caller asks for more.
-        static const std::size_t threads = std::min<std::size_t>(MostImportThreads, std::max(1u, std::thread::hardware_concurrency()));
+        static const std::size_t usualThreads = std::min<std::size_t>(MostImportThreads, std::max(1u, std::thread::hardware_concurrency()));
         const std::size_t size = std::size_t(text.ascii.size());
-        const std::size_t parts = bytesPerPart == 0 ? std::clamp<std::size_t>(size / BytesPerImportPart, 1, threads)
+        const std::size_t parts = bytesPerPart == 0 ? std::clamp<std::size_t>(size / BytesPerImportPart, 1, usualThreads)
                                                     : std::max<std::size_t>(1, size / bytesPerPart);
-        ImportAsciiText(text.ascii.data(), text.ascii.data() + size, parts, hybrids);
+        ImportAsciiText(text.ascii.data(), text.ascii.data() + size, parts, threads == 0 ? usualThreads : threads, hybrids);
         return hybrids;
     }
     hybrids.reserve(std::size_t(text.text.size()) / LeastLineBytes);

@@ -56,8 +56,8 @@ QStringList SplitCsvLine(QStringView line);
 THybridDataArray ImportCsvLines(const TCsvLines &lines);
 
 // ImportCsvLines(ReadCsvLines(bytes)) in one pass, without a string per line or field. A plain
-// text is cut into parts of about bytesPerPart bytes (0: the usual size), read on a few threads;
-// every size gives the same entries.
-THybridDataArray ImportCsvText(const QByteArray &bytes, std::size_t bytesPerPart = 0);
+// text is cut into parts of about bytesPerPart bytes (0: the usual size), read on a few threads
+// (or all on the calling one when threads is 1); every size gives the same entries.
+THybridDataArray ImportCsvText(const QByteArray &bytes, std::size_t bytesPerPart = 0, unsigned threads = 0);
 
 } // namespace qrn

@@ -15,8 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const qrn::THybridDataArray expected = qrn::ImportCsvLines(lines);
     if (qrn::ImportCsvText(bytes) != expected)
         __builtin_trap();
-    // A part size by the input, from a byte a part to a few parts.
-    if (size > 1 && qrn::ImportCsvText(bytes, 1 + size % 97 + (size % 3 == 0 ? size / 4 : 0)) != expected)
+    // A part size by the input, from a byte a part to a few parts. The parts are independent, so
+    // they are read on this thread: handing them to others would only slow the fuzzing down.
+    if (size > 1 && qrn::ImportCsvText(bytes, 1 + size % 97 + (size % 3 == 0 ? size / 4 : 0), 1) != expected)
         __builtin_trap();
     // The import's empty-file check must agree with the lines without decoding them.
     if (qrn::CsvTextHasLines(bytes) == lines.lines.empty())

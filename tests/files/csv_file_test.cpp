@@ -263,16 +263,20 @@ TEST(CsvImport, ALongTextReadInPartsGivesWhatItsLinesGive)
                              "Regolith,0,613,16,0,531,260\r"
                              "\t Quartzite, 1 , 2 ,3,4,5,6\r\n";
     struct Case {
-        std::size_t bytes;       // of text, at least
+        std::size_t bytes;        // of text, at least
         std::size_t bytesPerPart; // 0: as an import would cut it
+        unsigned threads;         // 0: as an import would use
     };
-    for (const Case c : {Case{3 << 20, 0}, Case{3 << 20, 100'000}, Case{5000, 1}, Case{5000, 37}, Case{5000, 512}}) {
+    const Case cases[] = {{3 << 20, 0, 0}, {3 << 20, 100'000, 0}, {3 << 20, 100'000, 1},
+                          {5000, 1, 0},    {5000, 37, 0},         {5000, 512, 1}};
+    for (const Case c : cases) {
         QByteArray text;
         for (int i = 0; std::size_t(text.size()) < c.bytes; ++i)
             text += block + QByteArray::number(i) + "\n";
         const THybridDataArray expected = ImportCsvLines(ReadCsvLines(text));
         ASSERT_GT(expected.size(), c.bytes / 100);
-        EXPECT_EQ(ImportCsvText(text, c.bytesPerPart), expected) << c.bytes << " bytes in parts of " << c.bytesPerPart;
+        EXPECT_EQ(ImportCsvText(text, c.bytesPerPart, c.threads), expected)
+            << c.bytes << " bytes in parts of " << c.bytesPerPart << " on " << c.threads << " threads";
     }
 }
 
