@@ -372,9 +372,20 @@ struct TCsvText {
 
 bool IsAscii(QByteArrayView bytes)
 {
-    // Eight bytes at a time; the compiler does not vectorise the plain loop at this level.
+    // Sixty-four bytes at a time where SSE2 is there, then eight; the compiler does not vectorise
+    // the plain loop at this level.
     std::uint64_t any = 0;
     qsizetype i = 0;
+#ifdef __SSE2__
+    __m128i anyWide = _mm_setzero_si128();
+    for (; i + 64 <= bytes.size(); i += 64) {
+        const auto *at = reinterpret_cast<const __m128i *>(bytes.data() + i);
+        anyWide = _mm_or_si128(anyWide, _mm_or_si128(_mm_or_si128(_mm_loadu_si128(at), _mm_loadu_si128(at + 1)),
+                                                     _mm_or_si128(_mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3))));
+    }
+    if (_mm_movemask_epi8(anyWide) != 0)
+        return false;
+#endif
     for (; i + 8 <= bytes.size(); i += 8) {
         std::uint64_t word;
         std::memcpy(&word, bytes.data() + i, 8);
@@ -563,12 +574,12 @@ THybridDataArray ImportCsvLines(const TCsvLines &lines)
 namespace {
 
 // The export's own line, read straight from the bytes: a kind's name, a second field that is
-// not read, and five numbers of one to seven digits, ended by a comma, CR, LF or the text's end.
-// Such a line is read as the splitting rule and the integer rule read it; any other line is left
-// to ImportLine. Sixteen bytes past the line's first number may be read, so the caller keeps
+// not read, and five numbers of one to eight digits, the last ended by a comma, CR or LF, all
+// within 64 bytes. Such a line is read as the splitting rule and the integer rule read it; any
+// other line is left to ImportLine. A line's first 72 bytes may be read, so the caller keeps
 // that much room before the text's end.
 constexpr std::size_t ExportLineReach = 96;
-constexpr std::uint64_t ByteOnes = 0x0101010101010101u, ByteHighs = 0x8080808080808080u;
+constexpr std::uint64_t ByteOnes = 0x0101010101010101u;
 
 [[gnu::always_inline]] inline std::uint64_t LoadWord(const char *p)
 {
@@ -577,20 +588,41 @@ constexpr std::uint64_t ByteOnes = 0x0101010101010101u, ByteHighs = 0x8080808080
     return w;
 }
 
-// The high bit of each byte that is not a decimal digit; exact for ASCII bytes.
-[[gnu::always_inline]] inline std::uint64_t NonDigitBytes(std::uint64_t w)
-{
-    const std::uint64_t belowZero = ((w | ByteHighs) - ByteOnes * '0') ^ ByteHighs;
-    const std::uint64_t aboveNine = w + ByteOnes * (0x80 - '9' - 1);
-    return (belowZero | aboveNine) & ByteHighs;
-}
+// Bit i of each for byte i of a line's first 64: a comma; not a decimal digit; below 33 (a
+// blank or a line's end) or a quote.
+struct TLineMasks {
+    std::uint64_t commas = 0, nonDigits = 0, unplain = 0;
+};
 
-// The high bit of each byte below 33 (a blank, a line's end) or a quote, whatever the bytes.
-[[gnu::always_inline]] inline std::uint64_t UnplainBytes(std::uint64_t w)
+[[gnu::always_inline]] inline TLineMasks LineMasks(const char *p)
 {
-    constexpr std::uint64_t low7 = ~ByteHighs;
-    const std::uint64_t below33 = ~((w & low7) + ByteOnes * (0x80 - 33)) & ~w & ByteHighs;
-    return below33 | ZeroBytes(w ^ (ByteOnes * '"'));
+    TLineMasks m;
+#ifdef __SSE2__
+    const __m128i comma = _mm_set1_epi8(','), quote = _mm_set1_epi8('"'), zero = _mm_set1_epi8('0');
+    const __m128i nine = _mm_set1_epi8(9), blank = _mm_set1_epi8(32);
+    for (int i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * i));
+        const __m128i digit = _mm_sub_epi8(v, zero); // a digit exactly when at most 9, unsigned
+        const __m128i unplain = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, blank), v), _mm_cmpeq_epi8(v, quote));
+        m.commas |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, comma)))) << (16 * i);
+        m.nonDigits |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(digit, nine), digit))) ^ 0xFFFFu) << (16 * i);
+        m.unplain |= std::uint64_t(unsigned(_mm_movemask_epi8(unplain))) << (16 * i);
+    }
+#else
+    // The high bits of a word's bytes gathered into its low eight bits, in order.
+    const auto gather = [](std::uint64_t highs) { return ((highs >> 7) * 0x0102040810204080u) >> 56; };
+    constexpr std::uint64_t ByteHighs = 0x8080808080808080u, low7 = ~ByteHighs;
+    for (int i = 0; i < 8; ++i) {
+        const std::uint64_t w = LoadWord(p + 8 * i);
+        const std::uint64_t belowZero = ((w | ByteHighs) - ByteOnes * '0') ^ ByteHighs; // ASCII only
+        const std::uint64_t aboveNine = w + ByteOnes * (0x80 - '9' - 1);
+        const std::uint64_t below33 = ~((w & low7) + ByteOnes * (0x80 - 33)) & ~w & ByteHighs;
+        m.commas |= gather(ZeroBytes(w ^ (ByteOnes * ','))) << (8 * i);
+        m.nonDigits |= gather((belowZero | aboveNine) & ByteHighs) << (8 * i);
+        m.unplain |= gather(below33 | ZeroBytes(w ^ (ByteOnes * '"'))) << (8 * i);
+    }
+#endif
+    return m;
 }
 
 // Each kind's name in lower case in two words, with masks of its bytes: a name's bytes with 0x20
@@ -609,92 +641,86 @@ struct TLowerNames {
 };
 constexpr TLowerNames LowerNames{};
 
-// A number of one to seven digits at p and the byte after it, or false.
-[[gnu::always_inline]] inline bool ShortNumber(const char *p, std::int32_t &value, const char *&after)
+// The value of the 1..8 digits at p: moved to the word's top, zeros below them, then valued
+// two, four and eight at a time. The digits borrow nothing, so the bytes after them do not matter.
+[[gnu::always_inline]] inline std::int32_t DigitsValue(const char *p, unsigned digits)
 {
-    const std::uint64_t w = LoadWord(p);
-    const int digits = std::countr_zero(NonDigitBytes(w)) / 8;
-    if (digits == 0 || digits == 8)
-        return false;
-    // The digits moved to the word's top, zeros below them, then valued two, four and eight
-    // at a time; the digits borrow nothing, so the bytes above them do not matter.
+    const std::uint64_t w = LoadWord(p) - ByteOnes * '0';
     if (digits <= 4) { // the common aspect: half the steps
-        std::uint32_t v = std::uint32_t(w - ByteOnes * '0') << (32 - 8 * digits);
+        std::uint32_t v = std::uint32_t(w) << (32 - 8 * digits);
         v = (v * 10 + (v >> 8)) & 0x00FF00FFu;
-        value = std::int32_t((v * 100 + (v >> 16)) & 0xFFFFu);
-        after = p + digits;
-        return true;
+        return std::int32_t((v * 100 + (v >> 16)) & 0xFFFFu);
     }
-    std::uint64_t v = (w - ByteOnes * '0') << (64 - 8 * digits);
+    std::uint64_t v = w << (64 - 8 * digits);
     v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
     v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
-    v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;
-    value = std::int32_t(v);
-    after = p + digits;
-    return true;
+    return std::int32_t((v * 10000 + (v >> 32)) & 0xFFFFFFFFu);
 }
 
-// Reads the line at p as the export writes it, returning where the line ends (its CR or LF, or
-// end), or nullptr when it is any other line.
+// Reads the line at p as the export writes it, returning where the line ends (its CR or LF), or
+// nullptr when it is any other line.
 [[gnu::always_inline]] inline const char *ImportExportLine(const char *p, const char *end, THybridDataArray &out)
 {
-    const std::uint64_t name0 = LoadWord(p), name1 = LoadWord(p + 8);
-    const std::uint64_t commas0 = ZeroBytes(name0 ^ (ByteOnes * ',')), commas1 = ZeroBytes(name1 ^ (ByteOnes * ','));
-    const std::size_t length = commas0 != 0 ? std::size_t(std::countr_zero(commas0) / 8)
-                               : commas1 != 0 ? 8 + std::size_t(std::countr_zero(commas1) / 8)
-                                              : 16;
-    if (length >= 16)
+    const TLineMasks m = LineMasks(p);
+    // The seven fields' ends: six commas, then the first byte after the sixth that is no digit.
+    std::uint64_t commas = m.commas;
+    unsigned at[AspectCount + 2];
+    for (int f = 0; f < 6; ++f) {
+        if (commas == 0)
+            return nullptr;
+        at[f] = unsigned(std::countr_zero(commas));
+        commas &= commas - 1;
+    }
+    const std::uint64_t past = m.nonDigits & ~((std::uint64_t(2) << at[5]) - 1);
+    if (past == 0)
         return nullptr;
-    // Only letters become A..Z this way; the letter and length give the one name it can be.
-    const unsigned first = unsigned(std::uint8_t(p[0]) & ~0x20u) - 'A';
-    if (first >= 26)
+    at[6] = unsigned(std::countr_zero(past));
+    const char last = p[at[6]];
+    if (last != ',' && last != '\r' && last != '\n')
+        return nullptr;
+
+    // The name: only letters become A..Z this way; the letter and length give the one name it
+    // can be, compared in either case.
+    const unsigned length = at[0], first = unsigned(std::uint8_t(p[0]) & ~0x20u) - 'A';
+    if (length >= 16 || first >= 26)
         return nullptr;
     const std::int32_t kind = KindByLengthAndLetter.kind[length * 26 + first];
     if (kind < 0)
         return nullptr;
     const std::size_t k = std::size_t(kind);
     constexpr std::uint64_t lowerCase = ByteOnes * 0x20;
-    if ((((name0 | lowerCase) ^ LowerNames.word0[k]) & LowerNames.mask0[k]) != 0 ||
-        (((name1 | lowerCase) ^ LowerNames.word1[k]) & LowerNames.mask1[k]) != 0)
+    if ((((LoadWord(p) | lowerCase) ^ LowerNames.word0[k]) & LowerNames.mask0[k]) != 0 ||
+        (((LoadWord(p + 8) | lowerCase) ^ LowerNames.word1[k]) & LowerNames.mask1[k]) != 0)
         return nullptr;
-
-    // The second field: anything up to its comma but a blank or a quote, within sixteen bytes.
-    const char *q = p + length + 1;
-    const std::uint64_t field0 = LoadWord(q), field1 = LoadWord(q + 8);
-    const std::uint64_t ends0 = ZeroBytes(field0 ^ (ByteOnes * ',')), ends1 = ZeroBytes(field1 ^ (ByteOnes * ','));
-    const std::uint64_t unplain0 = UnplainBytes(field0), unplain1 = UnplainBytes(field1);
-    if (ends0 != 0) {
-        if ((unplain0 & ((ends0 & (0 - ends0)) - 1)) != 0)
-            return nullptr;
-        q += std::countr_zero(ends0) / 8 + 1;
-    } else if (ends1 != 0 && unplain0 == 0 && (unplain1 & ((ends1 & (0 - ends1)) - 1)) == 0) {
-        q += 8 + std::countr_zero(ends1) / 8 + 1;
-    } else {
+    // The second field holds no blank or quote; between the second comma and the seventh
+    // field's end lie only digits and the four commas, and no field is empty.
+    const auto below = [](unsigned i) { return (std::uint64_t(1) << i) - 1; };
+    const std::uint64_t second = below(at[1]) & ~below(at[0] + 1), numbers = below(at[6]) & ~below(at[1] + 1);
+    const std::uint64_t ends = (m.commas & numbers) | std::uint64_t(1) << at[1] | std::uint64_t(1) << at[6];
+    if ((m.unplain & second) != 0 || (m.nonDigits & numbers) != (m.commas & numbers) || (ends & ends >> 1) != 0)
         return nullptr;
-    }
 
     std::int32_t aspects[AspectCount];
     for (int a = 0; a < AspectCount; ++a) {
-        const char *after;
-        if (!ShortNumber(q, aspects[a], after))
+        const unsigned digits = at[a + 2] - at[a + 1] - 1;
+        if (digits > 8)
             return nullptr;
-        if (*after != ',' && (a < AspectCount - 1 || (*after != '\r' && *after != '\n')))
-            return nullptr;
-        q = after + 1;
+        aspects[a] = DigitsValue(p + at[a + 1] + 1, digits);
     }
-    const char *lineEnd = q - 1;
-    if (*lineEnd == ',') {
+    const char *lineEnd = p + at[6];
+    if (last == ',') {
         // Fields after the seventh are not read: on to the line's end.
-        lineEnd = NextCandidate<char, 14>(q, end);
+        lineEnd = NextCandidate<char, 14>(lineEnd + 1, end);
         while (lineEnd != end && *lineEnd != '\r' && *lineEnd != '\n')
             lineEnd = NextCandidate<char, 14>(lineEnd + 1, end);
     }
-    THybridData h;
+    // Made in place: a record put together beside it and copied would be read back whole
+    // before its parts were all written.
+    THybridData &h = out.emplace_back();
     h.HybridID = kind;
     h.Aspects = {aspects[0], aspects[1], aspects[2], aspects[3], aspects[4]};
     h.CY = ComputeCY(h);
     CheckHybridBounds(h);
-    out.push_back(h);
     return lineEnd;
 }
 
@@ -726,6 +752,7 @@ constexpr std::size_t BytesPerImportPart = std::size_t(1) << 19;
 constexpr std::size_t MostImportThreads = 4;
 // An entry's line is rarely shorter than this; unused room is only address space.
 constexpr std::size_t LeastLineBytes = 24;
+constexpr std::size_t WholeRoomBytes = std::size_t(8) << 20;
 
 void ImportAsciiText(const char *begin, const char *end, std::size_t parts, std::size_t threads, THybridDataArray &hybrids)
 {
@@ -745,7 +772,10 @@ void ImportAsciiText(const char *begin, const char *end, std::size_t parts, std:
     cuts.push_back(end);
     // The first part goes straight into the list, the others beside it until all are read; each
     // has room for its own share only, so that the parts together ask for no more than one list.
+    // A short text's list has room for all at once, so that the first part is not moved.
     std::vector<THybridDataArray> later(parts - 1);
+    if (size <= WholeRoomBytes)
+        hybrids.reserve(size / LeastLineBytes);
     std::vector<char> failed(parts, 0);
     ForEachKeyPart(parts, std::min(parts, threads), [&](std::size_t, std::size_t from, std::size_t to) {
         std::string partScratch;

@@ -204,6 +204,7 @@ TEST(CsvImport, LinesNearTheExportFormGiveWhatTheirFieldsSay)
         {"fErRiTe,,700,300,600,50,40", {ferrite}},                           // empty second field
         {"Ferrite,-1234567890123,700,300,600,50,40", {ferrite}},             // second field past 8 bytes
         {"Ferrite,1234567890123456,700,300,600,50,40", {ferrite}},
+        {"Ferrite,12345678901234567890123456789012345678901234567890,700,300,600,50,40", {ferrite}}, // past 64 bytes
         {"Ferrite,233,700,300,600,50,40,", {ferrite}},
         {"Ferrite,233,700,300,600,50,40,\" x \" ,  y", {ferrite}},            // later fields are not read
         {"Ferrite,233,700,300,600,50,40,xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", {ferrite}},
