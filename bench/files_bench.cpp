@@ -256,14 +256,16 @@ void BM_ImportCsv_Floor(benchmark::State &state)
             if (kind >= 0) {
                 THybridData h;
                 h.HybridID = kind;
-                std::int32_t fields[6] = {};
-                const char *q = comma + 1;
-                for (std::int32_t &f : fields) {
-                    q = std::from_chars(q, eol, f).ptr;
+                // CY, the second field, is only cut off: the import computes it and reads no number there.
+                const char *cy = static_cast<const char *>(std::memchr(comma + 1, ',', std::size_t(eol - comma - 1)));
+                const char *q = cy ? cy + 1 : eol;
+                std::int32_t aspects[AspectCount] = {};
+                for (std::int32_t &a : aspects) {
+                    q = std::from_chars(q, eol, a).ptr;
                     if (q < eol && *q == ',')
                         ++q;
                 }
-                h.Aspects = {fields[1], fields[2], fields[3], fields[4], fields[5]};
+                h.Aspects = {aspects[0], aspects[1], aspects[2], aspects[3], aspects[4]};
                 h.CY = ComputeCY(h);
                 list.push_back(h);
             }
