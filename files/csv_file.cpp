@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -12,6 +13,11 @@
 #include <system_error>
 #include <thread>
 #include <type_traits>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -746,13 +752,35 @@ void ImportAsciiLines(const char *p, const char *end, const char *textEnd, std::
     ForEachLine(p, end, [&](const char *b, const char *e) { ImportLine(b, e, scratch, out); });
 }
 
-// A long plain text is cut after line feeds into a few parts, imported side by side on the
-// sort's kept threads: a part begins where a line begins, and a CR LF pair never straddles a cut.
-constexpr std::size_t BytesPerImportPart = std::size_t(1) << 19;
-constexpr std::size_t MostImportThreads = 4;
+// A long plain text is cut after line feeds into parts, imported side by side on the sort's
+// kept threads: a part begins where a line begins, and a CR LF pair never straddles a cut. Each
+// thread takes the next part not yet taken, so a helper slow to wake up leaves its share to the
+// others rather than holding up the import.
+constexpr std::size_t BytesPerImportPart = std::size_t(1) << 17;
+constexpr std::size_t MostImportThreads = 4, PartsPerThread = 4;
 // An entry's line is rarely shorter than this; unused room is only address space.
 constexpr std::size_t LeastLineBytes = 24;
+// The export's line is about this long; the pages put in ahead for a list stop there, as pages
+// put in and never used would stay with it.
+constexpr std::size_t LikelyLineBytes = 32;
 constexpr std::size_t WholeRoomBytes = std::size_t(8) << 20;
+
+// Has the system put in the pages of a new list's room ahead of its entries: one call for a run
+// of pages instead of a fault for each, which costs about as much as reading the entries. Nothing
+// there is read or written; where this cannot be done the entries fault the pages in as usual.
+void FaultInRoom(char *begin, std::size_t bytes)
+{
+#if defined(Q_OS_LINUX) && defined(MADV_POPULATE_WRITE)
+    static const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) & ~(page - 1);
+    const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(begin) + bytes) & ~(page - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void *>(first), last - first, MADV_POPULATE_WRITE); // an older kernel refuses: no harm
+#else
+    (void)begin;
+    (void)bytes;
+#endif
+}
 
 void ImportAsciiText(const char *begin, const char *end, std::size_t parts, std::size_t threads, THybridDataArray &hybrids)
 {
@@ -772,14 +800,21 @@ void ImportAsciiText(const char *begin, const char *end, std::size_t parts, std:
     cuts.push_back(end);
     // The first part goes straight into the list, the others beside it until all are read; each
     // has room for its own share only, so that the parts together ask for no more than one list.
-    // A short text's list has room for all at once, so that the first part is not moved.
+    // A short text's list has room for all at once, its pages put in by the first thread while
+    // the others read: the first part is not moved, and the others are copied without a fault.
     std::vector<THybridDataArray> later(parts - 1);
-    if (size <= WholeRoomBytes)
+    const bool wholeRoom = size <= WholeRoomBytes;
+    if (wholeRoom)
         hybrids.reserve(size / LeastLineBytes);
     std::vector<char> failed(parts, 0);
-    ForEachKeyPart(parts, std::min(parts, threads), [&](std::size_t, std::size_t from, std::size_t to) {
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> roomTaken{!wholeRoom};
+    threads = std::min(parts, threads);
+    ForEachKeyPart(threads, threads, [&](std::size_t, std::size_t, std::size_t) {
+        if (!roomTaken.exchange(true, std::memory_order_relaxed))
+            FaultInRoom(reinterpret_cast<char *>(hybrids.data()), size / LikelyLineBytes * sizeof(THybridData));
         std::string partScratch;
-        for (std::size_t p = from; p < to; ++p) {
+        for (std::size_t p; (p = next.fetch_add(1, std::memory_order_relaxed)) < parts;) {
             try {
                 THybridDataArray &out = p == 0 ? hybrids : later[p - 1];
                 out.reserve(std::size_t(cuts[p + 1] - cuts[p]) / LeastLineBytes);
@@ -808,11 +843,11 @@ THybridDataArray ImportCsvText(const QByteArray &bytes, std::size_t bytesPerPart
     THybridDataArray hybrids;
     const TCsvText text = DecodeCsvText(bytes);
     if (text.isAscii) {
-        // As many parts as threads, so that each thread has one, unless the caller asks for more.
         static const std::size_t usualThreads = std::min<std::size_t>(MostImportThreads, std::max(1u, std::thread::hardware_concurrency()));
         const std::size_t size = std::size_t(text.ascii.size());
-        const std::size_t parts = bytesPerPart == 0 ? std::clamp<std::size_t>(size / BytesPerImportPart, 1, usualThreads)
-                                                    : std::max<std::size_t>(1, size / bytesPerPart);
+        const std::size_t parts = bytesPerPart != 0 ? std::max<std::size_t>(1, size / bytesPerPart)
+                                  : usualThreads == 1 ? 1
+                                                      : std::clamp<std::size_t>(size / BytesPerImportPart, 1, PartsPerThread * usualThreads);
         ImportAsciiText(text.ascii.data(), text.ascii.data() + size, parts, threads == 0 ? usualThreads : threads, hybrids);
         return hybrids;
     }
