@@ -11,7 +11,6 @@
 #include <new>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <type_traits>
 
 #ifdef Q_OS_LINUX
@@ -25,6 +24,7 @@
 
 #include "files/byte_words.h"
 #include "files/number_text.h"
+#include "model/cores.h"
 #include "model/integer_rule.h"
 #include "model/key_sort.h"
 #include "model/scoring.h"
@@ -843,7 +843,7 @@ THybridDataArray ImportCsvText(const QByteArray &bytes, std::size_t bytesPerPart
     THybridDataArray hybrids;
     const TCsvText text = DecodeCsvText(bytes);
     if (text.isAscii) {
-        static const std::size_t usualThreads = std::min<std::size_t>(MostImportThreads, std::max(1u, std::thread::hardware_concurrency()));
+        static const std::size_t usualThreads = std::min<std::size_t>(MostImportThreads, UsableCores());
         const std::size_t size = std::size_t(text.ascii.size());
         const std::size_t parts = bytesPerPart != 0 ? std::max<std::size_t>(1, size / bytesPerPart)
                                   : usualThreads == 1 ? 1
