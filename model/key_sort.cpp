@@ -280,15 +280,20 @@ void FinishGather(TGatheredKeys &gathered, std::vector<TKeyPart> &parts,
             *counts++ = std::exchange(part.lowDigits[(low + d) & DigitMask], 0u);
 }
 
-void OrderByGatheredKeys(const TGatheredKeys &gathered, bool descending, std::vector<std::uint32_t> &order)
+namespace {
+
+bool Order(const TGatheredKeys &gathered, bool descending, std::vector<std::uint32_t> &order,
+           const std::vector<std::uint32_t> *entries, std::vector<std::int32_t> *places)
 {
     const std::size_t n = gathered.n;
     std::uint32_t *sorted = OrderRoom(n, order);
+    if (entries)
+        places->assign(entries->size(), -1);
     if (n == 0)
-        return;
+        return true;
     if (!gathered.narrow) {
         OrderByWholeKeys(n, gathered.wholeKeys.data(), descending ? 0xFFFFFFFFu : 0u, sorted);
-        return;
+        return false;
     }
     // Each key's first place, a part's entries after the same keys of the parts before it: in
     // each part's low-digit counts, which the scatter steps on and then clears.
@@ -308,11 +313,41 @@ void OrderByGatheredKeys(const TGatheredKeys &gathered, bool descending, std::ve
     const std::uint16_t *lowKeys = gathered.lowKeys.data();
     ForEachKeyPart(n, parts.size(), [&](std::size_t p, std::size_t begin, std::size_t end) {
         std::uint32_t *start = parts[p].lowDigits.data();
-        for (std::size_t e = begin; e < end; ++e)
+        std::size_t e = begin;
+        // A wanted entry's place is its key's count as it is placed: the runs between them go
+        // as without any.
+        if (entries)
+            for (auto w = std::lower_bound(entries->begin(), entries->end(), begin); w != entries->end() && *w < end;
+                 ++w) {
+                for (; e < *w; ++e)
+                    sorted[start[lowKeys[e]]++] = std::uint32_t(e);
+                const std::uint32_t place = start[lowKeys[e]]++;
+                sorted[place] = std::uint32_t(e);
+                (*places)[static_cast<std::size_t>(w - entries->begin())] = static_cast<std::int32_t>(place);
+                ++e;
+            }
+        for (; e < end; ++e)
             sorted[start[lowKeys[e]]++] = std::uint32_t(e);
         for (std::size_t d = 0; d < width; ++d)
             start[(low + d) & DigitMask] = 0;
     });
+    return true;
+}
+
+} // namespace
+
+void OrderByGatheredKeys(const TGatheredKeys &gathered, bool descending, std::vector<std::uint32_t> &order)
+{
+    Order(gathered, descending, order, nullptr, nullptr);
+}
+
+bool OrderByGatheredKeys(const TGatheredKeys &gathered, bool descending, std::vector<std::uint32_t> &order,
+                         const std::vector<std::uint32_t> &entries, std::vector<std::int32_t> &places)
+{
+    if (Order(gathered, descending, order, &entries, &places))
+        return true;
+    places.clear();
+    return false;
 }
 
 } // namespace qrn

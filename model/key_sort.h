@@ -116,6 +116,11 @@ void GatherKeys(std::size_t n, const Key &key, TGatheredKeys &gathered, std::siz
 // order becomes the gathered entries ordered by key, ascending or descending; entries of equal
 // keys stand in their own order either way.
 void OrderByGatheredKeys(const TGatheredKeys &gathered, bool descending, std::vector<std::uint32_t> &order);
+// The same, and places[k] becomes where entries[k] stands in the order, for entries ascending,
+// no two the same, each below the gathered count: seen as each is placed, where the keys are
+// narrow. False, with no places, where they are wide.
+bool OrderByGatheredKeys(const TGatheredKeys &gathered, bool descending, std::vector<std::uint32_t> &order,
+                         const std::vector<std::uint32_t> &entries, std::vector<std::int32_t> &places);
 
 // Keys gathered for a sort that keeps none, kept on the calling thread for the next.
 TGatheredKeys &ThreadGatheredKeys();

@@ -837,34 +837,48 @@ TEST(HybridGridModelTest, ALongListIsRebuiltInItsSortedOrder)
 }
 
 // Indices kept across a sort (the view's focus and selection, or anyone's) follow their entries,
-// however many and wherever they stand, two on one row too.
+// however many and wherever they stand, two on one row too: sorted by a column of narrow keys,
+// by one of wide keys, and a long list by the keys a rebuild gathered in parts.
 TEST_F(HybridGridTest, KeptIndicesFollowTheirEntriesThroughASort)
 {
-    std::vector<THybridData> list;
-    for (int i = 0; i < 300; ++i) {
-        THybridData h = Hybrid(i % 9, i);
-        h.Aspects.Con = i * 37 % 101;
-        list.push_back(h);
-    }
-    Load(list);
-    Click(150, ColQty);
-    for (const int count : {1, 3, 4, 9}) {
-        SCOPED_TRACE(count);
-        std::vector<QPersistentModelIndex> kept;
-        std::vector<std::size_t> entries;
-        for (int k = 0; k < count; ++k) {
-            const int row = k == 2 ? 5 : (k * 67 + 5) % 300;
-            kept.emplace_back(Model().index(row, k % ColumnCount));
-            entries.push_back(Model().Tag(row));
+    struct TCase {
+        int rows, column;
+        bool rebuilt;
+    };
+    for (const TCase &c : {TCase{300, ColFirstAspect, false}, TCase{300, ColQty, false}, TCase{120000, ColFirstAspect, true}}) {
+        SCOPED_TRACE(c.rows);
+        SCOPED_TRACE(c.column);
+        std::vector<THybridData> list;
+        for (int i = 0; i < c.rows; ++i) {
+            THybridData h = Hybrid(i % 9, i * 7919 % 200001 - 100000);
+            h.Aspects.Con = i * 37 % 101;
+            list.push_back(h);
         }
-        const std::size_t focused = grid->FocusedEntry().value();
-        ClickHeading(ColFirstAspect);
-        for (int k = 0; k < count; ++k) {
-            ASSERT_TRUE(kept[k].isValid());
-            EXPECT_EQ(Model().Tag(kept[k].row()), entries[k]) << k;
-            EXPECT_EQ(kept[k].column(), k % ColumnCount) << k;
+        Load(list);
+        if (c.rebuilt) {
+            // The list again, sorted by the column: the rebuild gathers its keys.
+            ClickHeading(c.column);
+            Load(list);
         }
-        EXPECT_EQ(grid->FocusedEntry(), focused);
+        Click(150, ColQty);
+        for (const int count : {1, 3, 4, 9}) {
+            SCOPED_TRACE(count);
+            std::vector<QPersistentModelIndex> kept;
+            std::vector<std::size_t> entries;
+            for (int k = 0; k < count; ++k) {
+                const int row = k == 2 ? 5 : (k * 40009 + 5) % c.rows;
+                kept.emplace_back(Model().index(row, k % ColumnCount));
+                entries.push_back(Model().Tag(row));
+            }
+            const std::size_t focused = grid->FocusedEntry().value();
+            ClickHeading(c.column);
+            for (int k = 0; k < count; ++k) {
+                ASSERT_TRUE(kept[k].isValid());
+                EXPECT_EQ(Model().Tag(kept[k].row()), entries[k]) << k;
+                EXPECT_EQ(kept[k].column(), k % ColumnCount) << k;
+            }
+            EXPECT_EQ(grid->FocusedEntry(), focused);
+        }
     }
 }
 

@@ -220,7 +220,8 @@ THybridGridModel::TKeptKeys &THybridGridModel::KeptKeysFor(int column)
     return *use;
 }
 
-void THybridGridModel::SortRows(std::size_t rows, bool rebuild)
+bool THybridGridModel::SortRows(std::size_t rows, bool rebuild, const std::vector<std::uint32_t> *entries,
+                                std::vector<std::int32_t> *places)
 {
     // Every row, by its column's key, rows of equal keys in list order: what a rebuild shows,
     // so that a rebuild after a heading click, or after an Add, keeps the order of ties. A
@@ -259,12 +260,18 @@ void THybridGridModel::SortRows(std::size_t rows, bool rebuild)
         kept.version = version;
     }
     kept.lastSort = ++m_sorts;
-    OrderByGatheredKeys(kept.keys, m_sortDirection == TSortDirection::Descending, m_rows);
+    const bool descending = m_sortDirection == TSortDirection::Descending;
+    bool placed = false;
+    if (entries)
+        placed = OrderByGatheredKeys(kept.keys, descending, m_rows, *entries, *places);
+    else
+        OrderByGatheredKeys(kept.keys, descending, m_rows);
     m_inOrder = true;
     // Keys of a list that has changed since are of no more use.
     for (TKeptKeys &other : m_kept)
         if (&other != &kept && other.version != version)
             other = {};
+    return placed;
 }
 
 std::uint32_t THybridGridModel::SortKey(std::size_t entry) const
@@ -339,9 +346,23 @@ void THybridGridModel::SortByHeaderClick(int column)
     entries.reserve(static_cast<std::size_t>(before.size()));
     for (const QModelIndex &i : before)
         entries.push_back(m_rows[static_cast<std::size_t>(i.row())]);
-    SortRows(m_rows.size());
+    // The view keeps a few indices (focus, selection, all in a row or two): the sort tells their
+    // new rows as it places their entries, else one pass over the rows finds them.
+    std::vector<std::uint32_t> wanted = entries;
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    std::vector<std::int32_t> places;
+    const bool placed = SortRows(m_rows.size(), false, &wanted, &places);
     if (!before.isEmpty()) {
-        const std::vector<std::int32_t> rowOfEntry = RowsOfEntries(entries);
+        std::vector<std::int32_t> rowOfEntry;
+        if (placed) {
+            rowOfEntry.reserve(entries.size());
+            for (const std::uint32_t entry : entries)
+                rowOfEntry.push_back(places[static_cast<std::size_t>(
+                    std::lower_bound(wanted.begin(), wanted.end(), entry) - wanted.begin())]);
+        } else {
+            rowOfEntry = RowsOfEntries(entries);
+        }
         QModelIndexList after;
         after.reserve(before.size());
         for (qsizetype k = 0; k < before.size(); ++k) {

@@ -80,8 +80,11 @@ private:
     const THybridData *Entry(int row) const;
     const QString *TypedText(std::size_t entry, int column) const;
     // Makes the rows entries 0..rows-1, sorted the current way; for a rebuild, keys that must be
-    // read are read as records mostly out of reach of this thread's caches.
-    void SortRows(std::size_t rows, bool rebuild = false);
+    // read are read as records mostly out of reach of this thread's caches. Given entries
+    // (ascending, no two the same), places becomes the row of each, seen as the rows are made;
+    // false, with no places, where they were not seen.
+    bool SortRows(std::size_t rows, bool rebuild = false, const std::vector<std::uint32_t> *entries = nullptr,
+                  std::vector<std::int32_t> *places = nullptr);
     // A column's keys as its last sort gathered them, and the list's version then: sorting by
     // it again reads no record while the list has not changed.
     struct TKeptKeys {
