@@ -10,6 +10,8 @@
 #include <thread>
 #include <utility>
 
+#include "model/cores.h"
+
 namespace qrn {
 
 namespace {
@@ -192,8 +194,7 @@ void TGatheredKeys::Free()
 
 std::size_t KeyPartsFor(std::size_t n)
 {
-    // Asked once: the answer is read from the system's files each time.
-    static const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    static const std::size_t cores = UsableCores();
     return std::clamp<std::size_t>(n / EntriesPerPart, 1, std::min(MostParts, cores));
 }
 
