@@ -789,19 +789,11 @@ TEST(HybridGridModelTest, KeptSortKeysAreBoundedAndGoWithTheList)
     EXPECT_LE(model.OwnBytes(), 64u * 1024);
 }
 
-// Rebuilds read lists of a few parts' length in parts, for as long as it stands.
-struct TRebuildPartsOf {
-    explicit TRebuildPartsOf(std::size_t entries) : was(std::exchange(THybridGridModel::RebuildEntriesPerPart, entries)) {}
-    ~TRebuildPartsOf() { THybridGridModel::RebuildEntriesPerPart = was; }
-    std::size_t was;
-};
-
 // A rebuild of a long list reads its keys in parts on several threads: the rows stand as a
 // stable sort puts them, for the kinds and for a wider column, and the keys it kept order a
 // heading click on its column the other way.
 TEST(HybridGridModelTest, ALongListIsRebuiltInItsSortedOrder)
 {
-    const TRebuildPartsOf parts(25000);
     THybridList doc;
     THybridGridModel model(doc);
     std::mt19937 rng(5);
@@ -849,7 +841,6 @@ TEST(HybridGridModelTest, ALongListIsRebuiltInItsSortedOrder)
 // by one of wide keys, and a long list by the keys a rebuild gathered in parts.
 TEST_F(HybridGridTest, KeptIndicesFollowTheirEntriesThroughASort)
 {
-    const TRebuildPartsOf parts(25000);
     struct TCase {
         int rows, column;
         bool rebuilt;

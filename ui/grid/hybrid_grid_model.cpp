@@ -21,9 +21,14 @@ constexpr std::array<const char *, ColumnCount> Headings = {"Hybrid", "CY", "Qty
 // A signed key turned into an unsigned one with the same order.
 constexpr std::uint32_t OrderedKey(std::int32_t key) { return static_cast<std::uint32_t>(key) ^ 0x80000000u; }
 
+// A rebuild reads records that are mostly in other processors' caches, or in none (a new list
+// was just written by the reader's threads): that pass waits on memory far more than it
+// computes, so it is worth the sort's threads from a tenth of the entries a sort of records at
+// hand needs.
+constexpr std::size_t RebuildEntriesPerPart = 25000;
 std::size_t RebuildParts(std::size_t entries)
 {
-    return std::clamp<std::size_t>(entries / THybridGridModel::RebuildEntriesPerPart, 1, KeyPartsFor(SIZE_MAX));
+    return std::clamp<std::size_t>(entries / RebuildEntriesPerPart, 1, KeyPartsFor(SIZE_MAX));
 }
 
 // The kind column's keys of the whole list, as GatherKeys gathers them, in half its steps an

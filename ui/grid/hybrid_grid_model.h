@@ -67,12 +67,6 @@ public:
     // An entry's values changed outside an edit (an undo): its row shows the stored values.
     void EntryChanged(std::size_t entry);
 
-    // Entries a rebuild reads on a thread of its own. The pass waits on memory more than it
-    // computes, yet from a quarter as many a load of 100k waited longer for the sort's threads
-    // to wake than they saved: 2.2 ms to the painted grid against 1.2 on one thread. Tests
-    // lower it to reach the parts with short lists.
-    static inline std::size_t RebuildEntriesPerPart = 250000;
-
     // Heap bytes the model holds beyond the records (the row order, the kept sort keys and the
     // typed texts).
     std::size_t OwnBytes() const;
