@@ -843,7 +843,7 @@ THybridDataArray ImportCsvText(const QByteArray &bytes, std::size_t bytesPerPart
     THybridDataArray hybrids;
     const TCsvText text = DecodeCsvText(bytes);
     if (text.isAscii) {
-        static const std::size_t usualThreads = std::min<std::size_t>(MostImportThreads, UsableCores());
+        const std::size_t usualThreads = std::min<std::size_t>(MostImportThreads, UsableCores());
         const std::size_t size = std::size_t(text.ascii.size());
         const std::size_t parts = bytesPerPart != 0 ? std::max<std::size_t>(1, size / bytesPerPart)
                                   : usualThreads == 1 ? 1

@@ -2046,10 +2046,8 @@ std::optional<THybridDataArray> ReadWhole(std::string_view bytes)
 
 unsigned DefaultThreads()
 {
-    // A few cores parse while the reading thread carves; more only wait on it. Asked once:
-    // asking reads a system file, which costs a hundredth of a small read.
-    static const unsigned threads = std::clamp(UsableCores(), 1u, 8u);
-    return threads;
+    // A few cores parse while the reading thread carves; more only wait on it.
+    return std::min(UsableCores(), 8u);
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 
 namespace qrn {
 
-// At least 1; asked once, then kept.
+// At least 1; asked once, then kept, since asking reads the system's files.
 unsigned UsableCores();
 
 } // namespace qrn

@@ -194,8 +194,7 @@ void TGatheredKeys::Free()
 
 std::size_t KeyPartsFor(std::size_t n)
 {
-    static const std::size_t cores = UsableCores();
-    return std::clamp<std::size_t>(n / EntriesPerPart, 1, std::min(MostParts, cores));
+    return std::clamp<std::size_t>(n / EntriesPerPart, 1, std::min<std::size_t>(MostParts, UsableCores()));
 }
 
 void ForEachKeyPart(std::size_t n, std::size_t parts,
