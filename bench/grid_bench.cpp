@@ -48,31 +48,40 @@ std::vector<std::uint32_t> ColumnKeys(std::size_t n)
     return keys;
 }
 
-// A stable LSD radix sort of (key, index) pairs by 16-bit digits, the digit histograms taken in
-// one pass and a digit that all keys share skipped: no sort of 32-bit keys needs fewer passes
-// over the pairs, and a stable order of the rows is what a heading click must produce.
+// A stable LSD radix sort of (key, index) pairs by 16-bit digits. The pass that counts the low
+// digits also ands and ors the keys, since every key's digit lies between those two's: a digit
+// all keys share is skipped without a count of its own, and only the counts between them are
+// summed and cleared. No sort of 32-bit keys needs fewer passes over the pairs, and a stable
+// order of the rows is what a heading click must produce.
 void RadixSortPairs(std::vector<std::uint64_t> &pairs, std::vector<std::uint64_t> &scratch)
 {
-    static std::vector<std::uint32_t> counts[2] = {std::vector<std::uint32_t>(65536),
-                                                   std::vector<std::uint32_t>(65536)};
-    for (auto &c : counts)
-        std::fill(c.begin(), c.end(), 0u);
+    if (pairs.empty())
+        return;
+    // Zero between sorts: each clears what it counted.
+    static std::vector<std::uint32_t> counts(65536);
+    std::uint32_t *count = counts.data();
+    std::uint32_t all = 0xFFFFFFFFu, any = 0;
     for (const std::uint64_t p : pairs) {
         const auto key = static_cast<std::uint32_t>(p >> 32);
-        ++counts[0][key & 0xFFFF];
-        ++counts[1][key >> 16];
+        ++count[key & 0xFFFF];
+        all &= key;
+        any |= key;
     }
-    for (int d = 0; d < 2; ++d) {
-        std::vector<std::uint32_t> &c = counts[d];
-        if (std::find(c.begin(), c.end(), static_cast<std::uint32_t>(pairs.size())) != c.end())
-            continue;
-        std::uint32_t sum = 0;
-        for (std::uint32_t &n : c)
-            sum += std::exchange(n, sum);
-        const int shift = 32 + 16 * d;
-        for (const std::uint64_t p : pairs)
-            scratch[c[(p >> shift) & 0xFFFF]++] = p;
-        pairs.swap(scratch);
+    for (int digit = 0; digit < 2; ++digit) {
+        const int shift = 16 * digit;
+        const std::uint32_t first = all >> shift & 0xFFFF, last = any >> shift & 0xFFFF;
+        if (first != last) {
+            if (digit == 1)
+                for (const std::uint64_t p : pairs)
+                    ++count[p >> 48];
+            std::uint32_t sum = 0;
+            for (std::uint32_t d = first; d <= last; ++d)
+                sum += std::exchange(count[d], sum);
+            for (const std::uint64_t p : pairs)
+                scratch[count[p >> (32 + shift) & 0xFFFF]++] = p;
+            pairs.swap(scratch);
+        }
+        std::fill(count + first, count + last + 1, 0u);
     }
 }
 
