@@ -8,6 +8,7 @@
 #include <memory>
 #include <numeric>
 
+#include "model/cores.h"
 #include "model/key_sort.h"
 #include "model/scoring.h"
 #include "ui/look.h"
@@ -29,6 +30,15 @@ constexpr std::size_t RebuildEntriesPerPart = 25000;
 std::size_t RebuildParts(std::size_t entries)
 {
     return std::clamp<std::size_t>(entries / RebuildEntriesPerPart, 1, KeyPartsFor(SIZE_MAX));
+}
+
+// A heading click's sort of a long list waits on memory about as much as it computes: placing
+// a million rows in eight parts took 0.68-0.78 ms against 0.91-1.0 ms in four.
+constexpr std::size_t ClickEntriesPerPart = 125000;
+constexpr std::size_t MostClickParts = 8;
+std::size_t ClickParts(std::size_t entries)
+{
+    return std::clamp<std::size_t>(entries / ClickEntriesPerPart, 1, std::min<std::size_t>(MostClickParts, UsableCores()));
 }
 
 // The kind column's keys of the whole list, as GatherKeys gathers them, in half its steps an
@@ -240,7 +250,7 @@ bool THybridGridModel::SortRows(std::size_t rows, bool rebuild, const std::vecto
         const std::size_t present = std::min(rows, list.size());
         // The list may shrink before the rebuild that follows it; such rows sort as -1.
         constexpr std::uint32_t noEntry = OrderedKey(-1);
-        const std::size_t parts = rebuild ? RebuildParts(rows) : 0;
+        const std::size_t parts = rebuild ? RebuildParts(rows) : ClickParts(rows);
         if (rebuild && m_sortColumn == ColHybrid && rows == list.size()) {
             GatherKinds(list, parts, kept.keys);
         } else {
