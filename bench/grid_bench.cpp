@@ -250,6 +250,101 @@ void EditCell(benchmark::State &state, std::size_t rows)
 
 void BM_EditCell(benchmark::State &state) { EditCell(state, static_cast<std::size_t>(state.range(0))); }
 
+// A line editor on the grid's viewport that takes the keys of BM_EditCell's steps itself.
+class TBareLineEditor : public QObject {
+public:
+    TBareLineEditor(THybridGrid *grid, QRect cell, QRect row)
+        : m_grid(grid), m_editor(new QLineEdit(grid->viewport())), m_cell(cell), m_row(row)
+    {
+        m_editor->hide();
+        grid->installEventFilter(this);
+        m_editor->installEventFilter(this);
+    }
+    QLineEdit *editor() const { return m_editor; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        const QString text = key->text();
+        const bool digit = text.size() == 1 && text[0] >= QLatin1Char('0') && text[0] <= QLatin1Char('9');
+        if (watched == m_grid) {
+            if (event->type() != QEvent::KeyPress || !digit)
+                return false;
+            m_editor->setGeometry(m_cell);
+            m_editor->setText(text);
+            m_editor->show();
+            DropLayoutRequest();
+            m_editor->setFocus();
+            return true;
+        }
+        if (event->type() == QEvent::ShortcutOverride) {
+            // Text is claimed from every shortcut and Return left to them, without matching the
+            // key against every standard key first.
+            key->setAccepted(digit);
+            return true;
+        }
+        if (digit) {
+            // What the editor's key handling comes to for a digit, after matching it against
+            // every standard key, none of which is one.
+            m_editor->insert(text);
+            return true;
+        }
+        if (key->key() != Qt::Key_Return)
+            return false;
+        m_grid->setFocus();
+        m_editor->hide();
+        DropLayoutRequest();
+        m_grid->viewport()->update(m_row);
+        return true;
+    }
+
+    // Shown or hidden, the editor asks its parent for a layout, which the view would pass on as
+    // its own, though nothing of its layout changed.
+    void DropLayoutRequest() { QCoreApplication::removePostedEvents(m_grid->viewport(), QEvent::LayoutRequest); }
+
+private:
+    THybridGrid *m_grid;
+    QLineEdit *m_editor;
+    QRect m_cell, m_row;
+};
+
+// The least any grid with a real single-line editor must do on BM_EditCell's steps, as a
+// reference beside the floor: a bare line editor on the viewport, over the cell of the
+// focused, selected row, shown with the typed digit and given the focus, "12" typed into it as
+// key events, hidden at Return with the focus back in the grid, and the row repainted. Each key
+// is still dispatched and each focus change, show and hide still runs through the toolkit. The
+// edit rule, the list, the current cell's move and the value shown are the grid's own, left out.
+// The editor takes keys the shortest way its own handling comes to, and the layout its show and
+// hide ask for is dropped: no implementation needs the longer way or the layout.
+void BM_EditCell_LineEditorFloor(benchmark::State &state)
+{
+    const auto rows = static_cast<std::size_t>(state.range(0));
+    TShownGrid shown(rows);
+    THybridGrid *grid = shown.grid;
+    const int row = static_cast<int>(rows / 2);
+    const QModelIndex cell = grid->gridModel()->index(row, ColFirstAspect);
+    grid->setFocus();
+    grid->scrollTo(cell);
+    grid->setCurrentIndex(cell);
+    shown.Paint();
+    // As the grid's editor stands over its cell, leaving the grid lines showing.
+    TBareLineEditor bare(grid, grid->visualRect(cell).adjusted(0, 0, -1, -1),
+                         QRect(0, grid->rowViewportPosition(row), grid->viewport()->width(), grid->rowHeight(row)));
+    const QString digits[] = {QStringLiteral("4"), QStringLiteral("7")};
+    int turn = 0;
+    for (auto _ : state) {
+        Type(grid, digits[turn ^= 1]);
+        Type(bare.editor(), QStringLiteral("12"));
+        Key(bare.editor(), Qt::Key_Return);
+        shown.Paint();
+    }
+    if (bare.editor()->text() != digits[turn] + QStringLiteral("12") || bare.editor()->isVisible() || !grid->hasFocus())
+        state.SkipWithError("the bare editor did not take the keys");
+}
+
 // Repaints a row in the middle, scrolled into view; `marked` makes it the selected row, its
 // cell in "Con" current, with the focus in the grid, as an edited row is.
 void RepaintRow(benchmark::State &state, bool marked)
@@ -290,6 +385,7 @@ QRN_GRID_BENCH(BM_SortByHeaderClick, 20, 6);
 QRN_GRID_BENCH(BM_SortByHeaderClick_Floor, 20, 6);
 QRN_GRID_BENCH(BM_EditCell, 200, 200);
 QRN_GRID_BENCH(BM_EditCell_Floor, 200, 200);
+QRN_GRID_BENCH(BM_EditCell_LineEditorFloor, 200, 200);
 QRN_GRID_BENCH(BM_RepaintSelectedRow, 200, 200);
 QRN_GRID_BENCH(BM_RepaintSelectedRow_Floor, 200, 200);
 
