@@ -455,15 +455,23 @@ TEST_F(HybridGridTest, KeptTextsFollowTheFontAndPalette)
 }
 
 // Styles that paint a selected cell their own way: a frame instead of a fill, a fill beyond the
-// cell, a fill that lets the cell show through, a stripe across the middle of the cell alone.
+// cell, a fill that lets the cell show through, a stripe across the middle of the cell alone; or
+// that paint it as usual under grid lines that let the pixels under them show through.
 class TMarkingStyle : public QProxyStyle {
 public:
-    enum TWay { Frame, Beyond, Translucent, Stripe };
+    enum TWay { Frame, Beyond, Translucent, Stripe, SeeThroughLines };
     explicit TMarkingStyle(TWay way) : m_way(way) {}
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returned) const override
+    {
+        if (m_way == SeeThroughLines && hint == SH_Table_GridLineColor)
+            return static_cast<int>(qRgba(200, 0, 0, 110));
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget) const override
     {
-        if (element != PE_PanelItemViewItem || !(option->state & State_Selected)) {
+        if (element != PE_PanelItemViewItem || !(option->state & State_Selected) || m_way == SeeThroughLines) {
             QProxyStyle::drawPrimitive(element, option, painter, widget);
             return;
         }
@@ -477,6 +485,7 @@ public:
         case Stripe:
             painter->fillRect(QRect(option->rect.left(), option->rect.center().y(), option->rect.width(), 1), Qt::red);
             break;
+        case SeeThroughLines: break;
         }
     }
 
@@ -490,8 +499,8 @@ TEST_F(HybridGridTest, MarkedCellsLookAsTheViewPaintsThemUnderEveryStyle)
 {
     Load(MixedList());
     Click(4, ColQty);
-    for (const TMarkingStyle::TWay way :
-         {TMarkingStyle::Frame, TMarkingStyle::Beyond, TMarkingStyle::Translucent, TMarkingStyle::Stripe}) {
+    for (const TMarkingStyle::TWay way : {TMarkingStyle::Frame, TMarkingStyle::Beyond, TMarkingStyle::Translucent,
+                                          TMarkingStyle::Stripe, TMarkingStyle::SeeThroughLines}) {
         TMarkingStyle style(way);
         grid->setStyle(&style);
         grid->selectionModel()->clearSelection();

@@ -710,7 +710,10 @@ bool THybridGrid::PaintCellsTogether(QPaintEvent *event)
             cell.panelsByStyle = probe.byStyle;
             cell.panelsFill = probe.fill;
         }
-        if (panelsKept && m_delegate->PaintCells(&painter, option, *m_model, m_cells, true))
+        // FillGridLines covers the pixels between cells next, with its own colour.
+        const bool linesFollow =
+            showGrid() && qAlpha(static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this))) == 255;
+        if (panelsKept && m_delegate->PaintCells(&painter, option, *m_model, m_cells, true, linesFollow))
             return true;
     }
     // Where the order of painting could show, the marked rows are the view's, then the rest.

@@ -644,7 +644,7 @@ void THybridGridDelegate::PaintCellPanels(QPainter *painter, QStyleOptionViewIte
 
 bool THybridGridDelegate::PaintCells(QPainter *painter, const QStyleOptionViewItem &option,
                                      const THybridGridModel &model, std::span<const TCell> cells,
-                                     bool keepToCells) const
+                                     bool keepToCells, bool linesFollow) const
 {
     // paint() for each cell: the panels the style paints under a marked cell, the text in the
     // palette's colour (a plain CY's in its tier colour, a selected cell's highlighted), the
@@ -745,12 +745,25 @@ bool THybridGridDelegate::PaintCells(QPainter *painter, const QStyleOptionViewIt
     if (marked) {
         QStyleOptionViewItem row, panel;
         bool prepared = false;
-        for (const TCell &cell : cells) {
+        // Cells side by side that fill alike, with a grid line's pixel between them that an opaque
+        // line covers next, take one fill across: a fill per cell was a fifth of a marked row.
+        const auto oneFill = [linesFollow](const TCell &left, const TCell &next, const QRect &fill) {
+            return linesFollow && next.marks != QStyle::State_None && !next.panelsByStyle &&
+                   next.panelsFill == left.panelsFill && !next.rect.isEmpty() && next.rect.top() == fill.top() &&
+                   next.rect.height() == fill.height() &&
+                   (next.rect.left() == fill.right() + 2 || next.rect.right() + 2 == fill.left());
+        };
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            const TCell &cell = cells[c];
             if (cell.marks == QStyle::State_None)
                 continue;
             if (!cell.panelsByStyle) {
-                if (qAlpha(cell.panelsFill) != 0)
-                    painter->fillRect(cell.rect, QColor::fromRgba(cell.panelsFill));
+                if (qAlpha(cell.panelsFill) == 0)
+                    continue;
+                QRect fill = cell.rect;
+                while (!fill.isEmpty() && c + 1 < cells.size() && oneFill(cell, cells[c + 1], fill))
+                    fill |= cells[++c].rect;
+                painter->fillRect(fill, QColor::fromRgba(cell.panelsFill));
                 continue;
             }
             if (!std::exchange(prepared, true))

@@ -64,8 +64,9 @@ public:
     // are drawn together after the panels. The cells must not overlap. With `keepToCells`, that
     // order is shown to be the view's by every picture and glyph falling inside its own cell
     // (the grid shows the style's panels do): false, having painted nothing, where it cannot be.
+    // `linesFollow`: an opaque grid line is painted next over every pixel between two cells.
     bool PaintCells(QPainter *painter, const QStyleOptionViewItem &option, const THybridGridModel &model,
-                    std::span<const TCell> cells, bool keepToCells) const;
+                    std::span<const TCell> cells, bool keepToCells, bool linesFollow = false) const;
     // A cell's row and item panels as the view and paint() have the style paint them; the two
     // options are made from the view's by PrepareCellPanels, once for many cells.
     void PrepareCellPanels(const QStyleOptionViewItem &option, QStyleOptionViewItem &row,
