@@ -8,10 +8,11 @@ namespace qrn {
 
 std::optional<TCheckedHybrids> ReadCheckedHybridsFile(const QString &path)
 {
-    std::optional<THybridDataArray> hybrids = ReadHybridsFile(path);
+    THybridKindRuns kindRuns;
+    std::optional<THybridDataArray> hybrids = ReadHybridsFile(path, &kindRuns);
     if (!hybrids)
         return std::nullopt;
-    return TCheckedHybrids(TReaderKey(), std::move(*hybrids));
+    return TCheckedHybrids(TReaderKey(), std::move(*hybrids), std::move(kindRuns));
 }
 
 } // namespace qrn

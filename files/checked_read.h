@@ -15,7 +15,8 @@ class TReaderKey {
     friend std::optional<TCheckedHybrids> ReadCheckedHybridsFile(const QString &path);
 };
 
-// ReadHybridsFile's list, which holds no entry of an unknown kind or a Status outside 0..3.
+// ReadHybridsFile's list, which holds no entry of an unknown kind or a Status outside 0..3,
+// with its kinds as the reader counted them.
 std::optional<TCheckedHybrids> ReadCheckedHybridsFile(const QString &path);
 
 } // namespace qrn

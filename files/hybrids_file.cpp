@@ -302,6 +302,21 @@ struct TListState {
     bool hasCuts = false;
     bool entriesOk = true;
     THybridDataArray records;
+    // The records' kinds, counted run by run as they were read.
+    THybridKindRuns kindRuns;
+
+    // The next `entries` records, of these kinds, were added.
+    void Counted(std::size_t entries, const std::array<std::uint32_t, HybridKindCount> &kinds)
+    {
+        // Short runs join the one before: a sort wants a few long runs, not one per piece.
+        constexpr std::uint32_t JoinedBelow = 16384;
+        if (kindRuns.empty() || kindRuns.back().entries >= JoinedBelow)
+            kindRuns.emplace_back();
+        THybridKindRun &run = kindRuns.back();
+        run.entries += std::uint32_t(entries);
+        for (std::size_t k = 0; k < kinds.size(); ++k)
+            run.kinds[k] += kinds[k];
+    }
 };
 
 // A piece of one list, as it lies in the window.
@@ -314,6 +329,7 @@ struct TChunkJob {
     // Results.
     bool valid = false, entriesOk = false;
     std::size_t count = 0;
+    std::array<std::uint32_t, HybridKindCount> kinds{}; // of the entries read, when they matter
 };
 
 enum : unsigned char { bOther, bQuote, bBackslash, bOpen, bClose, bComma, bColon, bBlank };
@@ -1021,10 +1037,18 @@ void RunJob(TChunkJob &job, TChunkParser &parser)
 {
     const std::string_view piece(job.begin, job.size);
     const bool entriesMatter = job.list->role != TListRole::NotHybrids;
+    // Counted while the piece's records are at hand.
+    const auto countKinds = [&job] {
+        job.kinds = {};
+        const THybridData *records = job.list->records.data() + job.offset;
+        for (std::size_t i = 0; i < job.count; ++i)
+            ++job.kinds[std::size_t(records[i].HybridID)];
+    };
     if (entriesMatter && job.expected > 0 &&
         ReadWrittenForm(piece, job.list->records.data() + job.offset, job.expected)) {
         job.valid = job.entriesOk = true;
         job.count = job.expected;
+        countKinds();
         return;
     }
     dom::array chunk;
@@ -1039,6 +1063,8 @@ void RunJob(TChunkJob &job, TChunkParser &parser)
                 job.entriesOk = false;
                 break;
             }
+        if (job.entriesOk)
+            countKinds();
     }
 }
 
@@ -1066,9 +1092,8 @@ using TClock = std::chrono::steady_clock;
 // life of the process: starting threads for each read cost more than a small read takes. One
 // read at a time uses them; a read that finds them busy works alone, with the same answer.
 // A helper waits for the next batch by spinning, pausing the processor, then sleeps on an
-// atomic until woken. It spins long only through a large read and just after it (its batches
-// follow each other faster than a sleeping thread wakes up); otherwise it sleeps almost at
-// once: a spinning thread costs a processor, and every processor the process runs on takes
+// atomic until woken. It spins long only through a large read (its batches follow each other
+// faster than a sleeping thread wakes up); otherwise it sleeps almost at once: a spinning thread costs a processor, and every processor the process runs on takes
 // part in each change to its memory map.
 class TParsePool {
 public:
@@ -1094,9 +1119,19 @@ public:
         Signal(helpers);
         return true;
     }
-    // Ends what Warm began; helpers still spin for a while after the read's last batch, which
-    // keeps them ready for a large read that follows at once.
-    void Cool() { m_warmReads.fetch_sub(1); }
+    // Helpers not asleep now: spinning for the next batch, or at work on one.
+    unsigned Awake()
+    {
+        const std::unique_lock busy(m_runMutex, std::try_to_lock);
+        return busy ? m_started - std::min(m_started, m_sleepers.load()) : 0;
+    }
+    // Ends what Warm began. The helpers sleep once the last warm read is done: spinning on, they
+    // would keep from their processors the threads that take over the list just read.
+    void Cool()
+    {
+        if (m_warmReads.fetch_sub(1) == 1)
+            m_warmUntil.store(TClock::now().time_since_epoch().count());
+    }
 
     // Calls task(i) for every i below count, on the calling thread and up to `helpers` others.
     template <class Task>
@@ -1249,10 +1284,11 @@ private:
 };
 
 // One thread's share of a run of entries in the written form.
-struct alignas(64) TRunPart { // one cache line of its own per thread
+struct alignas(64) TRunPart { // cache lines of its own per thread
     THybridDataArray records;
     const char *stop = nullptr; // after the last comma taken, or at the list's end
     bool listEnd = false;
+    std::array<std::uint32_t, HybridKindCount> kinds{}; // of the records
 };
 
 // The window, the shares' records and the rest of a read's working memory, kept from one read
@@ -1576,6 +1612,8 @@ public:
             if (part.listEnd || run.next != m_runStarts[taken])
                 break;
         }
+        for (std::size_t k = 0; k < taken; ++k)
+            list.Counted(m_chain[k]->records.size(), m_chain[k]->kinds);
         if (placed && list.records.empty() && m_placedParts == taken && !m_room.empty()) {
             // The shares taken are in the room already, in order.
             list.records = std::move(m_room);
@@ -1804,6 +1842,7 @@ private:
         part.records.clear(); // its room is kept from the last run
         part.stop = p;
         part.listEnd = false;
+        part.kinds = {};
         try {
             part.records.reserve((bytes > 0 ? bytes : std::size_t(end - p)) / ShortestWrittenEntry + 1);
         } catch (const std::bad_alloc &) {
@@ -1822,6 +1861,7 @@ private:
             THybridData h;
             while (form.p < end && form.Entry(h) && form.p != limit && (*form.p == ',' || *form.p == ']')) {
                 records.push_back(h);
+                ++part.kinds[std::size_t(h.HybridID)]; // a known kind, or Entry refused it
                 part.stop = form.p;
                 if (*form.p == ']') {
                     part.listEnd = true;
@@ -1882,8 +1922,11 @@ private:
                     return false;
                 list.entriesOk = false;
                 list.records = {};
-            } else if (job.count != job.expected) {
-                list.records.resize(job.offset + job.count); // only an empty list's lone piece
+                list.kindRuns = {};
+            } else {
+                if (job.count != job.expected)
+                    list.records.resize(job.offset + job.count); // only an empty list's lone piece
+                list.Counted(job.count, job.kinds);
             }
         }
         m_jobs.clear();
@@ -1946,6 +1989,8 @@ private:
             TListState &list = *m_lists[listsBefore];
             if (list.role == TListRole::NotHybrids || !list.entriesOk)
                 return std::nullopt;
+            if (m_options.kindRuns)
+                *m_options.kindRuns = std::move(list.kindRuns);
             return std::move(list.records);
         }
         default:
@@ -2044,22 +2089,34 @@ std::optional<THybridDataArray> ReadWhole(std::string_view bytes)
     return hybrids;
 }
 
-unsigned DefaultThreads()
+// A few cores parse while the reading thread carves; more only wait on it. A text read whole
+// is read and parsed share by share on every thread, so it takes each processor that no other
+// thread keeps busy now: a thread that gets none holds up the share it took.
+unsigned DefaultThreads(bool readWhole)
 {
-    // A few cores parse while the reading thread carves; more only wait on it.
-    return std::min(UsableCores(), 8u);
+    const unsigned cores = UsableCores(), usual = std::min(cores, 8u);
+    const std::optional<unsigned> runnable = readWhole ? RunnableThreads() : std::nullopt;
+    if (!runnable)
+        return usual;
+    // This thread and the pool's helpers still spinning from the last read are no others.
+    const unsigned own = 1 + TParsePool::Shared().Awake();
+    const unsigned others = *runnable > own ? *runnable - own : 0;
+    return std::max(usual, cores > others ? cores - others : 0);
 }
 
 } // namespace
 
 std::optional<THybridDataArray> ReadHybridsStream(const TReadSome &readSome, THybridsReadOptions options)
 {
+    if (options.kindRuns)
+        options.kindRuns->clear();
     try {
         if (options.entriesPerChunk == 0)
             options.entriesPerChunk = DefaultEntriesPerChunk;
         const bool exactThreads = options.threads != 0;
         if (options.threads == 0)
-            options.threads = DefaultThreads();
+            options.threads = DefaultThreads(options.readAt && options.sizeHint >= WarmBytes &&
+                                             options.sizeHint <= WholeTextBytes);
         if (options.windowBytes == 0)
             options.windowBytes = options.readAt && options.sizeHint > 0 && options.sizeHint <= WholeTextBytes
                                       ? std::max(DefaultWindowBytes, options.sizeHint + 1)
@@ -2082,8 +2139,11 @@ std::optional<THybridDataArray> ReadHybridsStream(const TReadSome &readSome, THy
 }
 
 std::optional<THybridDataArray> ReadHybridsTextInChunks(std::string_view bytes, std::size_t entriesPerChunk,
-                                                        unsigned threads, std::size_t windowBytes)
+                                                        unsigned threads, std::size_t windowBytes,
+                                                        THybridKindRuns *kindRuns)
 {
+    if (kindRuns)
+        kindRuns->clear();
     if (entriesPerChunk == 0) {
         try {
             return ReadWhole(bytes);
@@ -2105,6 +2165,7 @@ std::optional<THybridDataArray> ReadHybridsTextInChunks(std::string_view bytes, 
         return n;
     };
     THybridsReadOptions options{entriesPerChunk, threads, windowBytes, bytes.size(), {}};
+    options.kindRuns = kindRuns;
     if (threads != 1)
         options.readAt = readAt;
     return ReadHybridsStream(readSome, options);
@@ -2115,8 +2176,10 @@ std::optional<THybridDataArray> ReadHybridsText(std::string_view bytes)
     return ReadHybridsTextInChunks(bytes, DefaultEntriesPerChunk, 0, 0);
 }
 
-std::optional<THybridDataArray> ReadHybridsFile(const QString &path)
+std::optional<THybridDataArray> ReadHybridsFile(const QString &path, THybridKindRuns *kindRuns)
 {
+    if (kindRuns)
+        kindRuns->clear();
     QFile file;
     // Unbuffered: the window is the only buffer the bytes pass through.
     if (OpenForReading(file, path, TLinks::Follow, QIODevice::Unbuffered))
@@ -2124,6 +2187,7 @@ std::optional<THybridDataArray> ReadHybridsFile(const QString &path)
     const qint64 size = file.size();
     bool failed = false;
     THybridsReadOptions options{DefaultEntriesPerChunk, 0, 0, size > 0 ? std::size_t(size) : 0, {}};
+    options.kindRuns = kindRuns;
 #ifdef Q_OS_UNIX
     // A regular file (as only it is opened) is read by position, on several threads at once.
     options.readAt = [fd = file.handle()](char *to, qint64 room, qint64 at) -> qint64 {
@@ -2141,8 +2205,11 @@ std::optional<THybridDataArray> ReadHybridsFile(const QString &path)
             return got;
         },
         options);
-    if (failed)
+    if (failed) {
+        if (kindRuns)
+            kindRuns->clear();
         return std::nullopt;
+    }
     return list;
 }
 

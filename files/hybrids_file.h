@@ -19,8 +19,9 @@ TTextParts HybridsTextParts(const THybridDataArray &hybrids);
 
 // The list a file holds, or nothing when the bytes are not a hybrids file.
 std::optional<THybridDataArray> ReadHybridsText(std::string_view bytes);
-// The same, read from the file at path; nothing as well when it cannot be read.
-std::optional<THybridDataArray> ReadHybridsFile(const QString &path);
+// The same, read from the file at path; nothing as well when it cannot be read. With kindRuns
+// given, it becomes the list's kinds as THybridsReadOptions tells.
+std::optional<THybridDataArray> ReadHybridsFile(const QString &path, THybridKindRuns *kindRuns = nullptr);
 
 // Fills up to n bytes at `to` with the next part of the text: how many, 0 at its end, -1 on error.
 using TReadSome = std::function<qint64(char *to, qint64 n)>;
@@ -42,13 +43,19 @@ struct THybridsReadOptions {
     std::size_t sizeHint = 0;
     // When given, the text is read through it instead, a large window's bytes on several threads.
     TReadAt readAt;
+    // When given, becomes the kinds of the list read, counted run by run in list order (left
+    // empty when the text is refused or holds no list of entries).
+    THybridKindRuns *kindRuns = nullptr;
 };
 std::optional<THybridDataArray> ReadHybridsStream(const TReadSome &readSome, THybridsReadOptions options);
 
 // ReadHybridsText with the given chunk size (0: the whole text parsed at once), threads and
 // window; every choice gives the same answer. One thread reads the text in order, more read it
 // by position, as a file is.
+// With kindRuns given, it becomes the list's kinds as THybridsReadOptions tells (except with no
+// chunks, where it stays empty).
 std::optional<THybridDataArray> ReadHybridsTextInChunks(std::string_view bytes, std::size_t entriesPerChunk,
-                                                        unsigned threads = 1, std::size_t windowBytes = 0);
+                                                        unsigned threads = 1, std::size_t windowBytes = 0,
+                                                        THybridKindRuns *kindRuns = nullptr);
 
 } // namespace qrn

@@ -1,7 +1,9 @@
 // Any bytes: the reader must not crash, must not depend on how the list is split for parsing,
 // on how many threads parse it or on how much of the text is held at once, and what it accepts
-// must survive a write and a read, and hold only entries the document can take.
+// must survive a write and a read, and hold only entries the document can take, with the kinds
+// the reader counts.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -35,8 +37,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // And so must one other way of reading it, picked by a hash of the bytes: every way meets
     // every kind of input, at a ninth of the cost of reading each input every way.
     const TWay &way = Ways[std::hash<std::string_view>()(bytes) % std::size(Ways)];
-    if (qrn::ReadHybridsTextInChunks(bytes, way.perChunk, way.threads, way.window) != list)
+    qrn::THybridKindRuns kindRuns;
+    if (qrn::ReadHybridsTextInChunks(bytes, way.perChunk, way.threads, way.window, &kindRuns) != list)
         __builtin_trap();
+    // A sort by kind trusts the kinds the reader counted: run by run, they are the list's.
+    if (list && !qrn::KindRunsCover(kindRuns, list->size()))
+        __builtin_trap();
+    std::size_t at = 0;
+    for (const qrn::THybridKindRun &run : kindRuns) {
+        std::array<std::uint32_t, qrn::HybridKindCount> kinds{};
+        for (std::size_t e = at; list && e < at + run.entries && e < list->size(); ++e)
+            ++kinds[std::size_t((*list)[e].HybridID)];
+        if (!list || kinds != run.kinds)
+            __builtin_trap();
+        at += run.entries;
+    }
     // The document takes the reader's lists without looking at their entries again.
     if (list && !std::all_of(list->begin(), list->end(), qrn::IsValidHybrid))
         __builtin_trap();

@@ -31,6 +31,16 @@ struct THybridData {
 using THybridDataArray = std::vector<THybridData>;
 
 inline constexpr int HybridKindCount = 9;
+
+// How often each kind occurs in a run of consecutive entries of a list.
+struct THybridKindRun {
+    std::uint32_t entries = 0;
+    std::array<std::uint32_t, HybridKindCount> kinds{};
+};
+// A list's entries run by run in list order, each run's kinds counted (as a reader counts them
+// while it reads): a sort by kind needs no pass of its own to count them.
+using THybridKindRuns = std::vector<THybridKindRun>;
+
 inline constexpr int AspectCount = 5;
 
 inline constexpr std::array<std::string_view, HybridKindCount> HybridNames = {

@@ -57,6 +57,20 @@ std::string FileNamePart(std::string_view path)
     return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
+bool KindRunsCover(const THybridKindRuns &runs, std::size_t entries)
+{
+    std::size_t covered = 0;
+    for (const THybridKindRun &run : runs) {
+        std::size_t kinds = 0;
+        for (const std::uint32_t count : run.kinds)
+            kinds += count;
+        if (kinds != run.entries)
+            return false;
+        covered += run.entries;
+    }
+    return covered == entries;
+}
+
 bool IsValidHybrid(const THybridData &hybrid)
 {
     return IsKnownKind(hybrid.HybridID) && hybrid.Status >= hsSpawned && hybrid.Status <= hsBlendedInvalid;
@@ -227,11 +241,22 @@ bool THybridList::HybridsLoaded(THybridDataArray hybrids)
     return true;
 }
 
-void THybridList::HybridsLoaded(TCheckedHybrids hybrids) { TakeLoaded(std::move(hybrids.m_hybrids)); }
+void THybridList::HybridsLoaded(TCheckedHybrids hybrids)
+{
+    TakeLoaded(std::move(hybrids.m_hybrids), std::move(hybrids.m_kindRuns));
+}
 
-void THybridList::TakeLoaded(THybridDataArray hybrids)
+void THybridList::TakeLoaded(THybridDataArray hybrids, THybridKindRuns kindRuns)
 {
     Release(std::exchange(recaHybrids, std::move(hybrids)));
+    // Runs that do not cover the list are of no use: a sort counts its kinds itself.
+    if (!kindRuns.empty() && KindRunsCover(kindRuns, recaHybrids.size())) {
+        m_kindRuns = std::move(kindRuns);
+        m_kindRunsVersion = m_version + 1; // the version the change below makes
+    } else {
+        m_kindRuns.clear();
+        m_kindRunsVersion = ~std::uint64_t(0);
+    }
     ListChanged();
     SetHybridChanges(false);
 }

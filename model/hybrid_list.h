@@ -37,17 +37,26 @@ bool IsValidHybrid(const THybridData &hybrid);
 // (files/checked_read.h); nobody else can make one.
 class TReaderKey;
 
+// Whether the runs cover the list exactly, each counting as many kinds as it has entries.
+bool KindRunsCover(const THybridKindRuns &runs, std::size_t entries);
+
 // A list such a reader made: a document takes it without passing over its entries again, which
-// for a freshly read list costs about as much as sorting it.
+// for a freshly read list costs about as much as sorting it. The reader may give its kinds too,
+// counted run by run; they are trusted as the entries are.
 class TCheckedHybrids {
 public:
-    TCheckedHybrids(const TReaderKey &, THybridDataArray hybrids) : m_hybrids(std::move(hybrids)) {}
+    TCheckedHybrids(const TReaderKey &, THybridDataArray hybrids, THybridKindRuns kindRuns = {})
+        : m_hybrids(std::move(hybrids)), m_kindRuns(std::move(kindRuns))
+    {
+    }
     std::size_t size() const { return m_hybrids.size(); }
     const THybridDataArray &hybrids() const { return m_hybrids; }
+    const THybridKindRuns &kindRuns() const { return m_kindRuns; }
 
 private:
     friend class THybridList;
     THybridDataArray m_hybrids;
+    THybridKindRuns m_kindRuns;
 };
 
 class THybridList {
@@ -91,6 +100,9 @@ public:
     // Changes with every change of the entries (each is announced): what was read from them at
     // one version holds while the version is the same.
     std::uint64_t Version() const { return m_version; }
+    // The kinds of the list, counted run by run by the reader of a file just loaded; nothing once
+    // the list has changed, or when the reader gave none.
+    const THybridKindRuns *KindRuns() const { return m_kindRunsVersion == m_version ? &m_kindRuns : nullptr; }
 
     // Room for n entries, so that appending up to n moves nothing.
     void Reserve(std::size_t n) { recaHybrids.reserve(n); }
@@ -153,7 +165,7 @@ public:
 
 private:
     static bool AllValid(const THybridDataArray &hybrids);
-    void TakeLoaded(THybridDataArray hybrids);
+    void TakeLoaded(THybridDataArray hybrids, THybridKindRuns kindRuns = {});
     void SetPanel(std::string text);
     void ListChanged();
     void EntryChanged(std::size_t entry);
@@ -164,6 +176,8 @@ private:
     std::string sHybridsFile;
     std::string sFilePanel;
     std::uint64_t m_version = 0;
+    THybridKindRuns m_kindRuns;
+    std::uint64_t m_kindRunsVersion = ~std::uint64_t(0);
 };
 
 // The stored value that a grid column shows (column 0 has none and gives HybridID), and where

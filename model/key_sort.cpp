@@ -192,6 +192,8 @@ void TGatheredKeys::Free()
     n = 0;
 }
 
+std::size_t KeyPartBegin(std::size_t n, std::size_t parts, std::size_t p) { return PartBegin(n, parts, p); }
+
 std::size_t KeyPartsFor(std::size_t n)
 {
     return std::clamp<std::size_t>(n / EntriesPerPart, 1, std::min<std::size_t>(MostParts, UsableCores()));
@@ -335,6 +337,31 @@ bool Order(const TGatheredKeys &gathered, bool descending, std::vector<std::uint
 }
 
 } // namespace
+
+std::uint32_t *StartCountedOrder(std::size_t n, std::size_t parts, std::uint32_t low, std::uint32_t high,
+                                 std::vector<std::uint32_t> counts, bool descending, TGatheredKeys &gathered,
+                                 std::vector<std::uint32_t> &order, std::vector<std::uint32_t> &starts)
+{
+    gathered.n = n;
+    gathered.parts = parts;
+    gathered.low = low;
+    gathered.high = high;
+    gathered.narrow = true;
+    gathered.wholeKeys.Free();
+    gathered.lowKeys.Fit(n);
+    const std::size_t width = std::size_t(high - low) + 1;
+    starts.resize(width * parts);
+    std::uint32_t at = 0;
+    for (std::size_t i = 0; i < width; ++i) {
+        const std::size_t d = descending ? width - 1 - i : i;
+        for (std::size_t p = 0; p < parts; ++p) {
+            starts[p * width + d] = at;
+            at += counts[p * width + d];
+        }
+    }
+    gathered.counts = std::move(counts);
+    return OrderRoom(n, order);
+}
 
 void OrderByGatheredKeys(const TGatheredKeys &gathered, bool descending, std::vector<std::uint32_t> &order)
 {

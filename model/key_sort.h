@@ -68,8 +68,9 @@ struct TGatheredKeys {
 };
 
 // How many parts (threads) n entries are worth; calls fn(part, begin, end) for each, at once,
-// on threads kept for it.
+// on threads kept for it. Part p of n starts at KeyPartBegin(n, parts, p).
 std::size_t KeyPartsFor(std::size_t n);
+std::size_t KeyPartBegin(std::size_t n, std::size_t parts, std::size_t p);
 void ForEachKeyPart(std::size_t n, std::size_t parts,
                     const std::function<void(std::size_t part, std::size_t begin, std::size_t end)> &fn);
 
@@ -121,6 +122,38 @@ void OrderByGatheredKeys(const TGatheredKeys &gathered, bool descending, std::ve
 // narrow. False, with no places, where they are wide.
 bool OrderByGatheredKeys(const TGatheredKeys &gathered, bool descending, std::vector<std::uint32_t> &order,
                          const std::vector<std::uint32_t> &entries, std::vector<std::int32_t> &places);
+
+// Readies an order of n entries by keys whose counts are known already: counts[p * width + d]
+// entries of part p have the key low + d, where width = high - low + 1, at most 65536, and low
+// and high are keys that occur. gathered becomes what GatherKeys makes of the same keys but for
+// the low keys, which the caller writes; starts[p * width + d] becomes where the first entry of
+// part p with key low + d goes in order, ascending or descending. Returns order's room of n.
+std::uint32_t *StartCountedOrder(std::size_t n, std::size_t parts, std::uint32_t low, std::uint32_t high,
+                                 std::vector<std::uint32_t> counts, bool descending, TGatheredKeys &gathered,
+                                 std::vector<std::uint32_t> &order, std::vector<std::uint32_t> &starts);
+
+// What GatherKeys and OrderByGatheredKeys make, in one pass over the keys, where their counts
+// are known (as StartCountedOrder takes them): the pass that counts them is left out.
+template <class Key>
+void OrderByCountedKeys(std::size_t n, const Key &key, std::size_t parts, std::uint32_t low, std::uint32_t high,
+                        std::vector<std::uint32_t> counts, bool descending, TGatheredKeys &gathered,
+                        std::vector<std::uint32_t> &order)
+{
+    std::vector<std::uint32_t> starts;
+    std::uint32_t *const sorted =
+        StartCountedOrder(n, parts, low, high, std::move(counts), descending, gathered, order, starts);
+    std::uint16_t *const lowKeys = gathered.lowKeys.data();
+    const std::size_t width = std::size_t(high - low) + 1;
+    ForEachKeyPart(n, parts, [&](std::size_t p, std::size_t begin, std::size_t end) {
+        const Key partKey = key;
+        std::uint32_t *const start = starts.data() + p * width;
+        for (std::size_t e = begin; e < end; ++e) {
+            const std::uint32_t k = partKey(e);
+            lowKeys[e] = static_cast<std::uint16_t>(k);
+            sorted[start[k - low]++] = static_cast<std::uint32_t>(e);
+        }
+    });
+}
 
 // Keys gathered for a sort that keeps none, kept on the calling thread for the next.
 TGatheredKeys &ThreadGatheredKeys();

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <array>
 #include <functional>
@@ -23,6 +24,9 @@
 #include <utility>
 #include <gtest/gtest.h>
 
+#include "files/checked_read.h"
+#include "files/hybrids_file.h"
+#include "files/save_file.h"
 #include "model/blender.h"
 #include "model/scoring.h"
 #include "ui/grid/hybrid_grid.h"
@@ -843,6 +847,61 @@ TEST(HybridGridModelTest, ALongListIsRebuiltInItsSortedOrder)
     ASSERT_TRUE(doc.HybridsLoaded(list()));
     model.Rebuild();
     EXPECT_EQ(rows(), sorted(ColQty, true));
+}
+
+// A file's list is rebuilt by kind from the kinds its reader counted: the rows and the keys kept
+// for a heading click are those the counting rebuild gives, both ways, in one part and in
+// several, where the runs cross the parts' edges, and where some kinds are missing.
+TEST(HybridGridModelTest, AFileIsRebuiltByKindFromTheReadersCounts)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("list.hybrids");
+    struct TCase {
+        std::size_t entries;
+        int firstKind, kinds;
+    };
+    for (const TCase c : {TCase{1, 4, 1}, TCase{3000, 0, HybridKindCount}, TCase{120001, 2, 4}, TCase{120001, 0, HybridKindCount}}) {
+        SCOPED_TRACE(c.entries);
+        std::mt19937 rng(std::uint32_t(c.entries));
+        std::uniform_int_distribution<int> kind(c.firstKind, c.firstKind + c.kinds - 1), value(0, 999);
+        THybridDataArray hybrids(c.entries);
+        for (THybridData &h : hybrids) {
+            h = NewHybridData(kind(rng));
+            h.Quantity = value(rng);
+        }
+        ASSERT_EQ(SaveFileAtomically(path, WriteHybridsText(hybrids)), std::nullopt);
+        for (const bool descending : {false, true}) {
+            SCOPED_TRACE(descending);
+            THybridList read, counted;
+            THybridGridModel fromRuns(read), fromCounts(counted);
+            for (THybridGridModel *model : {&fromRuns, &fromCounts})
+                if (descending) {
+                    model->SortByHeaderClick(ColHybrid);
+                    model->SortByHeaderClick(ColHybrid);
+                }
+            std::optional<TCheckedHybrids> checked = ReadCheckedHybridsFile(path);
+            ASSERT_TRUE(checked);
+            ASSERT_FALSE(checked->kindRuns().empty());
+            read.HybridsLoaded(std::move(*checked));
+            ASSERT_NE(read.KindRuns(), nullptr);
+            ASSERT_TRUE(counted.HybridsLoaded(hybrids));
+            ASSERT_EQ(counted.KindRuns(), nullptr);
+            const auto rows = [](const THybridGridModel &model) {
+                std::vector<std::size_t> tags(std::size_t(model.rowCount()));
+                for (std::size_t r = 0; r < tags.size(); ++r)
+                    tags[r] = model.Tag(int(r));
+                return tags;
+            };
+            fromRuns.Rebuild();
+            fromCounts.Rebuild();
+            ASSERT_EQ(rows(fromRuns), rows(fromCounts));
+            // The keys kept by each order the click the other way alike.
+            fromRuns.SortByHeaderClick(ColHybrid);
+            fromCounts.SortByHeaderClick(ColHybrid);
+            EXPECT_EQ(rows(fromRuns), rows(fromCounts));
+        }
+    }
 }
 
 // Indices kept across a sort (the view's focus and selection, or anyone's) follow their entries,

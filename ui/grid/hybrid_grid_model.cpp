@@ -84,6 +84,70 @@ void GatherKinds(const THybridDataArray &list, std::size_t parts, TGatheredKeys 
     FinishGather(gathered, counted, [](std::uint32_t *) {});
 }
 
+// The rows of the whole list ordered by kind, where its reader counted the kinds run by run: the
+// count of each part (cut as the sort cuts the list) is the sum of the runs within it, so the
+// entries are placed in one pass, as GatherKinds and the order would place them in two. Where a
+// run crosses a part's edge, the shorter side of it is counted and the rest is the difference.
+void OrderKindsByRuns(const THybridDataArray &list, const THybridKindRuns &runs, std::size_t parts, bool descending,
+                      TGatheredKeys &gathered, std::vector<std::uint32_t> &order)
+{
+    using TKinds = std::array<std::uint32_t, HybridKindCount>;
+    const std::size_t n = list.size();
+    const THybridData *records = list.data();
+    std::vector<TKinds> partKinds(parts, TKinds{});
+    const auto countInto = [records](TKinds &kinds, std::size_t begin, std::size_t end) {
+        for (std::size_t e = begin; e < end; ++e)
+            ++kinds[static_cast<std::size_t>(records[e].HybridID)];
+    };
+    std::size_t runBegin = 0, p = 0;
+    for (const THybridKindRun &run : runs) {
+        const std::size_t runEnd = runBegin + run.entries;
+        while (KeyPartBegin(n, parts, p + 1) <= runBegin && p + 1 < parts)
+            ++p;
+        // The run's pieces in parts p, p + 1, ...: all but the longest counted, that one the rest.
+        std::size_t longest = p, longestLength = 0;
+        for (std::size_t q = p; q < parts && KeyPartBegin(n, parts, q) < runEnd; ++q) {
+            const std::size_t begin = std::max(runBegin, KeyPartBegin(n, parts, q));
+            const std::size_t end = std::min(runEnd, KeyPartBegin(n, parts, q + 1));
+            if (end - begin > longestLength) {
+                longest = q;
+                longestLength = end - begin;
+            }
+        }
+        TKinds rest = run.kinds;
+        for (std::size_t q = p; q < parts && KeyPartBegin(n, parts, q) < runEnd; ++q) {
+            if (q == longest)
+                continue;
+            TKinds piece{};
+            countInto(piece, std::max(runBegin, KeyPartBegin(n, parts, q)), std::min(runEnd, KeyPartBegin(n, parts, q + 1)));
+            for (std::size_t k = 0; k < piece.size(); ++k) {
+                partKinds[q][k] += piece[k];
+                rest[k] -= piece[k];
+            }
+        }
+        for (std::size_t k = 0; k < rest.size(); ++k)
+            partKinds[longest][k] += rest[k];
+        runBegin = runEnd;
+    }
+    // The keys of the kinds there are, lowest to highest.
+    std::size_t first = HybridKindCount, last = 0;
+    for (const TKinds &kinds : partKinds)
+        for (std::size_t k = 0; k < kinds.size(); ++k)
+            if (kinds[k] != 0) {
+                first = std::min(first, k);
+                last = std::max(last, k);
+            }
+    const std::size_t width = last - first + 1;
+    std::vector<std::uint32_t> counts(parts * width);
+    for (std::size_t q = 0; q < parts; ++q)
+        for (std::size_t d = 0; d < width; ++d)
+            counts[q * width + d] = partKinds[q][first + d];
+    OrderByCountedKeys(
+        n, [records](std::size_t e) { return OrderedKey(records[e].HybridID); }, parts,
+        OrderedKey(static_cast<std::int32_t>(first)), OrderedKey(static_cast<std::int32_t>(last)), std::move(counts),
+        descending, gathered, order);
+}
+
 } // namespace
 
 THybridGridModel::THybridGridModel(THybridList &document, QObject *parent)
@@ -240,6 +304,8 @@ bool THybridGridModel::SortRows(std::size_t rows, bool rebuild, const std::vecto
     const THybridDataArray &list = m_document.Hybrids();
     const std::uint64_t version = m_document.Version();
     TKeptKeys &kept = KeptKeysFor(m_sortColumn);
+    const bool descending = m_sortDirection == TSortDirection::Descending;
+    bool ordered = false;
     if (!kept.current || kept.column != m_sortColumn || kept.version != version || kept.keys.n != rows
         || rows != list.size()) {
         // The kind names are in alphabetical order, so the kind index sorts them. The key is read
@@ -251,7 +317,11 @@ bool THybridGridModel::SortRows(std::size_t rows, bool rebuild, const std::vecto
         // The list may shrink before the rebuild that follows it; such rows sort as -1.
         constexpr std::uint32_t noEntry = OrderedKey(-1);
         const std::size_t parts = rebuild ? RebuildParts(rows) : ClickParts(rows);
-        if (rebuild && m_sortColumn == ColHybrid && rows == list.size()) {
+        const THybridKindRuns *kindRuns = m_document.KindRuns();
+        if (rebuild && m_sortColumn == ColHybrid && rows == list.size() && rows > 0 && kindRuns && !entries) {
+            OrderKindsByRuns(list, *kindRuns, parts, descending, kept.keys, m_rows);
+            ordered = true;
+        } else if (rebuild && m_sortColumn == ColHybrid && rows == list.size()) {
             GatherKinds(list, parts, kept.keys);
         } else {
             GatherKeys(
@@ -270,11 +340,10 @@ bool THybridGridModel::SortRows(std::size_t rows, bool rebuild, const std::vecto
         kept.version = version;
     }
     kept.lastSort = ++m_sorts;
-    const bool descending = m_sortDirection == TSortDirection::Descending;
     bool placed = false;
     if (entries)
         placed = OrderByGatheredKeys(kept.keys, descending, m_rows, *entries, *places);
-    else
+    else if (!ordered)
         OrderByGatheredKeys(kept.keys, descending, m_rows);
     m_inOrder = true;
     // Keys of a list that has changed since are of no more use.
