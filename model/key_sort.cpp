@@ -172,9 +172,13 @@ std::vector<TKeyPart> &KeptKeyParts(std::size_t parts)
 {
     thread_local std::vector<TKeyPart> kept;
     kept.resize(parts);
-    for (TKeyPart &part : kept)
+    for (TKeyPart &part : kept) {
+        // No range is left from the last sort: a part's keys alone make its own.
+        part.low = 0xFFFFFFFFu;
+        part.high = 0;
         if (part.lowDigits.size() != DigitCount)
             part.lowDigits.assign(DigitCount, 0);
+    }
     return kept;
 }
 

@@ -19,7 +19,7 @@ struct TKeyPart {
 
 // The counts of a sort, kept on the calling thread from one sort to the next: a fresh 256 KB
 // for each part costs more in page faults and clearing than the count itself. Between sorts
-// every count is zero.
+// every count is zero, and each part's range is empty when it is handed out.
 std::vector<TKeyPart> &KeptKeyParts(std::size_t parts);
 
 // Room for n values that keeps its memory for a list as long or a little shorter; what it held

@@ -802,6 +802,31 @@ TEST(HybridGridModelTest, KeptSortKeysAreBoundedAndGoWithTheList)
     EXPECT_LE(model.OwnBytes(), 64u * 1024);
 }
 
+// A rebuild by kind after a sort by keys too wide for their low digits (here quantities over
+// more than 65536 values) sorts the new list by its kinds alone.
+TEST(HybridGridModelTest, ARebuildByKindAfterASortByWideKeysSortsByKind)
+{
+    THybridList doc;
+    THybridGridModel model(doc);
+    THybridDataArray hybrids;
+    for (int i = 0; i < 40; ++i)
+        hybrids.push_back(Hybrid(i * 7 % 9, i * 5003 % 200000));
+    ASSERT_TRUE(doc.HybridsLoaded(THybridDataArray(hybrids)));
+    model.Rebuild();
+    model.SortByHeaderClick(ColQty);
+    // Sorted by kind again from the keys the first rebuild kept, then a new list.
+    model.SortByHeaderClick(ColHybrid);
+    ASSERT_TRUE(doc.HybridsLoaded(THybridDataArray(hybrids)));
+    model.Rebuild();
+    std::vector<std::size_t> expected(hybrids.size()), rows(hybrids.size());
+    std::iota(expected.begin(), expected.end(), std::size_t{0});
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](std::size_t a, std::size_t b) { return hybrids[a].HybridID < hybrids[b].HybridID; });
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        rows[r] = model.Tag(int(r));
+    EXPECT_EQ(rows, expected);
+}
+
 // A rebuild of a long list reads its keys in parts on several threads: the rows stand as a
 // stable sort puts them, for the kinds and for a wider column, and the keys it kept order a
 // heading click on its column the other way.
