@@ -171,7 +171,18 @@ private:
 std::vector<TKeyPart> &KeptKeyParts(std::size_t parts)
 {
     thread_local std::vector<TKeyPart> kept;
-    kept.resize(parts);
+    // The counts of the parts a sort leaves out wait for the next sort in more parts (a rebuild
+    // and a heading click differ): made again, each would be 256 KB of new pages to clear.
+    thread_local std::vector<std::vector<std::uint32_t>> spare;
+    for (; kept.size() > parts; kept.pop_back())
+        spare.push_back(std::move(kept.back().lowDigits));
+    while (kept.size() < parts) {
+        kept.emplace_back();
+        if (!spare.empty()) {
+            kept.back().lowDigits = std::move(spare.back());
+            spare.pop_back();
+        }
+    }
     for (TKeyPart &part : kept) {
         // No range is left from the last sort: a part's keys alone make its own.
         part.low = 0xFFFFFFFFu;
