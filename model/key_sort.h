@@ -145,12 +145,14 @@ void OrderByCountedKeys(std::size_t n, const Key &key, std::size_t parts, std::u
     std::uint16_t *const lowKeys = gathered.lowKeys.data();
     const std::size_t width = std::size_t(high - low) + 1;
     ForEachKeyPart(n, parts, [&](std::size_t p, std::size_t begin, std::size_t end) {
+        // Copies of their own, which no store below can change: kept in registers.
         const Key partKey = key;
+        const std::uint32_t partLow = low;
         std::uint32_t *const start = starts.data() + p * width;
         for (std::size_t e = begin; e < end; ++e) {
             const std::uint32_t k = partKey(e);
             lowKeys[e] = static_cast<std::uint16_t>(k);
-            sorted[start[k - low]++] = static_cast<std::uint32_t>(e);
+            sorted[start[k - partLow]++] = static_cast<std::uint32_t>(e);
         }
     });
 }
