@@ -6,8 +6,10 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QTextLayout>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "assets/pictures.h"
@@ -697,7 +699,7 @@ bool THybridGridDelegate::PaintCells(QPainter *painter, const QStyleOptionViewIt
                 width = laidOut->text.size().width();
             }
             const QColor colour = selected                ? selectedColour
-                                  : cell.column == ColCY ? model.index(cell.row, cell.column).data(Qt::ForegroundRole).value<QColor>()
+                                  : cell.column == ColCY ? model.CYColour(cell.row)
                                                          : textColour;
             const QPointF topLeft(textRect.left() + textRect.width() - width,
                                   textRect.top() + (textRect.height() - m_lineHeight) / 2);
@@ -776,17 +778,26 @@ bool THybridGridDelegate::PaintCells(QPainter *painter, const QStyleOptionViewIt
     TTarget target;
     const bool targetFound = FindTarget(painter, option, target);
     bool fontSet = false;
+    // Each picture found once per paint, not for every name shown.
+    std::array<std::optional<QPixmap>, 32> kindPictures, statusPictures;
+    const auto picture = [ratio](std::array<std::optional<QPixmap>, 32> &found, PictureList list, int number) {
+        if (number < 0 || number >= static_cast<int>(found.size()))
+            return Picture(list, number, ratio);
+        std::optional<QPixmap> &at = found[static_cast<std::size_t>(number)];
+        if (!at)
+            at = Picture(list, number, ratio);
+        return *at;
+    };
     for (const TCell &cell : cells) {
         if (cell.column != ColHybrid)
             continue;
-        const QModelIndex index = model.index(cell.row, cell.column);
         int x = cell.rect.left() + 2;
-        const QPixmap kind = Picture(PictureList::Hybrids, index.data(THybridGridModel::KindPictureRole).toInt(), ratio);
+        const QPixmap kind = picture(kindPictures, PictureList::Hybrids, model.KindPicture(cell.row));
         if (!kind.isNull())
             DrawKeptPicture(painter, targetFound ? &target : nullptr, kind,
                             QPoint(x, cell.rect.top() + (cell.rect.height() - kindSize) / 2), cell.rect);
         x += kindSize + 1;
-        const QPixmap status = Picture(PictureList::Main, index.data(THybridGridModel::StatusPictureRole).toInt(), ratio);
+        const QPixmap status = picture(statusPictures, PictureList::Main, model.StatusPicture(cell.row));
         if (!status.isNull())
             DrawKeptPicture(painter, targetFound ? &target : nullptr, status,
                             QPoint(x, cell.rect.top() + (cell.rect.height() - statusSize) / 2), cell.rect);

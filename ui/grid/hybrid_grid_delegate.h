@@ -12,6 +12,7 @@
 #include <QRawFont>
 #include <QStaticText>
 #include <QStyledItemDelegate>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -158,7 +159,15 @@ private:
         qint32 fractionX, fractionY;
         int context, font;
         qint64 picture;
-        bool operator==(const TKeptKey &other) const = default;
+        // The numbers first, and the short texts compared in line: the out-of-line string
+        // comparison was a third of a lookup.
+        bool operator==(const TKeptKey &other) const
+        {
+            return colour == other.colour && background == other.background && fractionX == other.fractionX &&
+                   fractionY == other.fractionY && context == other.context && font == other.font &&
+                   picture == other.picture && text.size() == other.text.size() &&
+                   std::equal(text.cbegin(), text.cend(), other.text.cbegin());
+        }
         // Short texts and a few numbers: a multiply per character, not the general string hash.
         friend size_t qHash(const TKeptKey &key, size_t seed = 0)
         {

@@ -220,6 +220,24 @@ QStringView THybridGridModel::CellTextView(int row, int column, TCellScratch &sc
     return {scratch.data() + at, static_cast<qsizetype>(scratch.size() - at)};
 }
 
+QColor THybridGridModel::CYColour(int row) const
+{
+    const THybridData *h = Entry(row);
+    return h ? BgrColour(CYTierTextColours[static_cast<std::size_t>(CYTier(h->CY) + 1)]) : QColor();
+}
+
+int THybridGridModel::KindPicture(int row) const
+{
+    const THybridData *h = Entry(row);
+    return h ? h->HybridID : -1;
+}
+
+int THybridGridModel::StatusPicture(int row) const
+{
+    const THybridData *h = Entry(row);
+    return h ? h->Status + 2 : -1;
+}
+
 QVariant THybridGridModel::data(const QModelIndex &index, int role) const
 {
     const THybridData *h = Entry(index.row());
@@ -233,12 +251,12 @@ QVariant THybridGridModel::data(const QModelIndex &index, int role) const
         return QVariant::fromValue(Qt::AlignVCenter | (index.column() == ColHybrid ? Qt::AlignLeft : Qt::AlignRight));
     case Qt::ForegroundRole:
         if (index.column() == ColCY)
-            return BgrColour(CYTierTextColours[static_cast<std::size_t>(CYTier(h->CY) + 1)]);
+            return CYColour(index.row());
         return {};
     case KindPictureRole:
-        return h->HybridID;
+        return KindPicture(index.row());
     case StatusPictureRole:
-        return h->Status + 2;
+        return StatusPicture(index.row());
     default:
         return {};
     }

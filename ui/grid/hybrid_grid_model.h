@@ -4,6 +4,7 @@
 // setData(), which runs the edit rule once.
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QString>
 #include <QStringView>
 #include <array>
@@ -62,6 +63,11 @@ public:
     // model changes.
     using TCellScratch = std::array<QChar, 24>;
     QStringView CellTextView(int row, int column, TCellScratch &scratch) const;
+    // What data() gives a row for these roles, without a variant: the CY column's text colour
+    // and the numbers of the row's kind and status pictures (-1 for no row).
+    QColor CYColour(int row) const;
+    int KindPicture(int row) const;
+    int StatusPicture(int row) const;
     // The row that shows an entry, or -1.
     int RowOfEntry(std::size_t entry) const;
     // An entry's values changed outside an edit (an undo): its row shows the stored values.
