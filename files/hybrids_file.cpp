@@ -1093,8 +1093,9 @@ using TClock = std::chrono::steady_clock;
 // read at a time uses them; a read that finds them busy works alone, with the same answer.
 // A helper waits for the next batch by spinning, pausing the processor, then sleeps on an
 // atomic until woken. It spins long only through a large read (its batches follow each other
-// faster than a sleeping thread wakes up); otherwise it sleeps almost at once: a spinning thread costs a processor, and every processor the process runs on takes
-// part in each change to its memory map.
+// faster than a sleeping thread wakes up); otherwise it sleeps almost at once: a spinning
+// thread costs a processor, and every processor the process runs on takes part in each change
+// to its memory map.
 class TParsePool {
 public:
     // Never destroyed: its helpers may still wait for work when the process ends.
