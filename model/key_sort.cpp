@@ -18,10 +18,6 @@ namespace {
 
 constexpr std::uint32_t DigitMask = 0xFFFFu;
 constexpr std::size_t DigitCount = std::size_t(DigitMask) + 1;
-// Below this many entries per part a helper's wake-up costs more than it saves.
-constexpr std::size_t EntriesPerPart = 250000;
-constexpr std::size_t MostParts = 4;
-
 std::size_t PartBegin(std::size_t n, std::size_t parts, std::size_t p) { return n / parts * p + std::min(p, n % parts); }
 
 // Helper threads kept for the parts of a sort. Starting a thread costs tens of microseconds and
@@ -209,9 +205,9 @@ void TGatheredKeys::Free()
 
 std::size_t KeyPartBegin(std::size_t n, std::size_t parts, std::size_t p) { return PartBegin(n, parts, p); }
 
-std::size_t KeyPartsFor(std::size_t n)
+std::size_t KeyPartsFor(std::size_t n, std::size_t entriesPerPart, std::size_t mostParts)
 {
-    return std::clamp<std::size_t>(n / EntriesPerPart, 1, std::min<std::size_t>(MostParts, UsableCores()));
+    return std::clamp<std::size_t>(n / entriesPerPart, 1, std::min<std::size_t>(mostParts, UsableCores()));
 }
 
 void ForEachKeyPart(std::size_t n, std::size_t parts,

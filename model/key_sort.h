@@ -67,9 +67,11 @@ struct TGatheredKeys {
     void Free();
 };
 
-// How many parts (threads) n entries are worth; calls fn(part, begin, end) for each, at once,
-// on threads kept for it. Part p of n starts at KeyPartBegin(n, parts, p).
-std::size_t KeyPartsFor(std::size_t n);
+// How many parts (threads) n entries are worth, at least entriesPerPart a part (below 250,000
+// a helper's wake-up costs more than it saves on entries at hand) and at most mostParts, never
+// more than the processors; calls fn(part, begin, end) for each, at once, on threads kept for
+// it. Part p of n starts at KeyPartBegin(n, parts, p).
+std::size_t KeyPartsFor(std::size_t n, std::size_t entriesPerPart = 250000, std::size_t mostParts = 4);
 std::size_t KeyPartBegin(std::size_t n, std::size_t parts, std::size_t p);
 void ForEachKeyPart(std::size_t n, std::size_t parts,
                     const std::function<void(std::size_t part, std::size_t begin, std::size_t end)> &fn);

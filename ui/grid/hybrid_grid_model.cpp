@@ -8,7 +8,6 @@
 #include <memory>
 #include <numeric>
 
-#include "model/cores.h"
 #include "model/key_sort.h"
 #include "model/scoring.h"
 #include "ui/look.h"
@@ -27,19 +26,11 @@ constexpr std::uint32_t OrderedKey(std::int32_t key) { return static_cast<std::u
 // computes, so it is worth the sort's threads from a tenth of the entries a sort of records at
 // hand needs.
 constexpr std::size_t RebuildEntriesPerPart = 25000;
-std::size_t RebuildParts(std::size_t entries)
-{
-    return std::clamp<std::size_t>(entries / RebuildEntriesPerPart, 1, KeyPartsFor(SIZE_MAX));
-}
 
 // A heading click's sort of a long list waits on memory about as much as it computes: placing
 // a million rows in eight parts took 0.68-0.78 ms against 0.91-1.0 ms in four.
 constexpr std::size_t ClickEntriesPerPart = 125000;
 constexpr std::size_t MostClickParts = 8;
-std::size_t ClickParts(std::size_t entries)
-{
-    return std::clamp<std::size_t>(entries / ClickEntriesPerPart, 1, std::min<std::size_t>(MostClickParts, UsableCores()));
-}
 
 // The kind column's keys of the whole list, as GatherKeys gathers them, in half its steps an
 // entry: a kind is one of nine, so no range is followed, and the entries are counted in four
@@ -334,7 +325,8 @@ bool THybridGridModel::SortRows(std::size_t rows, bool rebuild, const std::vecto
         const std::size_t present = std::min(rows, list.size());
         // The list may shrink before the rebuild that follows it; such rows sort as -1.
         constexpr std::uint32_t noEntry = OrderedKey(-1);
-        const std::size_t parts = rebuild ? RebuildParts(rows) : ClickParts(rows);
+        const std::size_t parts =
+            rebuild ? KeyPartsFor(rows, RebuildEntriesPerPart) : KeyPartsFor(rows, ClickEntriesPerPart, MostClickParts);
         const THybridKindRuns *kindRuns = m_document.KindRuns();
         if (rebuild && m_sortColumn == ColHybrid && rows == list.size() && rows > 0 && kindRuns && !entries) {
             OrderKindsByRuns(list, *kindRuns, parts, descending, kept.keys, m_rows);
