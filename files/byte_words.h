@@ -3,6 +3,12 @@
 
 #include <cstdint>
 
+// Every x86-64 processor has SSE2; MSVC says so only by _M_X64, not by __SSE2__.
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define QRN_SSE2 1
+#endif
+
 namespace qrn {
 
 // The high bit of each byte of w that is zero, and of no other (exact, whatever the bytes).

@@ -18,10 +18,6 @@
 #include <unistd.h>
 #endif
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include "files/byte_words.h"
 #include "files/number_text.h"
 #include "model/cores.h"
@@ -73,7 +69,7 @@ template <class Ch, unsigned Below, char... Marks>
 [[gnu::always_inline]] inline const Ch *NextCandidate(const Ch *p, const Ch *end)
 {
     using U = std::make_unsigned_t<Ch>;
-#ifdef __SSE2__
+#ifdef QRN_SSE2
     for (constexpr int units = 16 / int(sizeof(Ch)); end - p >= units; p += units) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
         __m128i hits = _mm_setzero_si128();
@@ -382,7 +378,7 @@ bool IsAscii(QByteArrayView bytes)
     // the plain loop at this level.
     std::uint64_t any = 0;
     qsizetype i = 0;
-#ifdef __SSE2__
+#ifdef QRN_SSE2
     __m128i anyWide = _mm_setzero_si128();
     for (; i + 64 <= bytes.size(); i += 64) {
         const auto *at = reinterpret_cast<const __m128i *>(bytes.data() + i);
@@ -603,7 +599,7 @@ struct TLineMasks {
 [[gnu::always_inline]] inline TLineMasks LineMasks(const char *p)
 {
     TLineMasks m;
-#ifdef __SSE2__
+#ifdef QRN_SSE2
     const __m128i comma = _mm_set1_epi8(','), quote = _mm_set1_epi8('"'), zero = _mm_set1_epi8('0');
     const __m128i nine = _mm_set1_epi8(9), blank = _mm_set1_epi8(32);
     for (int i = 0; i < 4; ++i) {

@@ -18,17 +18,13 @@
 #include <system_error>
 #include <thread>
 
+#include "files/byte_words.h"
 #include "files/number_text.h"
 #include "model/cores.h"
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <unistd.h>
-#endif
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define QRN_SSE2 1
 #endif
 
 namespace qrn {

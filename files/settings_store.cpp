@@ -17,10 +17,6 @@
 #include "files/byte_words.h"
 #include "files/save_file.h"
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <fcntl.h>
@@ -172,7 +168,7 @@ const char *NextMark(const char *p, const char *end, bool equals)
 {
     constexpr std::uint64_t ones = 0x0101010101010101u;
     const std::uint64_t eq = equals ? ones * '=' : ones * '\r';
-#ifdef __SSE2__
+#ifdef QRN_SSE2
     // Sixteen at a time where the machine has it: a name or a short value in one step.
     const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), quote = _mm_set1_epi8('"'),
                   semicolon = _mm_set1_epi8(';'), equal = _mm_set1_epi8(equals ? '=' : '\r');
@@ -210,7 +206,7 @@ struct TLineMarks {
 TLineMarks ScanLine(const char *p, const char *end)
 {
     const char *equals = nullptr;
-#ifdef __SSE2__
+#ifdef QRN_SSE2
     const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), quote = _mm_set1_epi8('"'),
                   semicolon = _mm_set1_epi8(';'), equal = _mm_set1_epi8('=');
     for (; end - p >= 16; p += 16) {
@@ -246,7 +242,7 @@ TLineMarks ScanLine(const char *p, const char *end)
 // The last c in [begin, end), or null; sixteen bytes at a time where SSE2 is there.
 const char *LastOf(const char *begin, const char *end, char c)
 {
-#ifdef __SSE2__
+#ifdef QRN_SSE2
     const __m128i cs = _mm_set1_epi8(c);
     for (; end - begin >= 16; end -= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(end - 16));
@@ -263,7 +259,7 @@ const char *LastOf(const char *begin, const char *end, char c)
 // The first CR or LF from p on, or end.
 const char *LineEnd(const char *p, const char *end)
 {
-#ifdef __SSE2__
+#ifdef QRN_SSE2
     const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
     for (; end - p >= 16; p += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
@@ -288,13 +284,13 @@ struct TWindow {
 TWindow WindowAt(const char *p, std::size_t left)
 {
     std::uint64_t ends = 0, quotes = 0, semicolons = 0, equals = 0, brackets = 0, cr = 0, lf = 0;
-#ifdef __SSE2__
+#ifdef QRN_SSE2
     __m128i v[4];
 #else
     unsigned char v[64];
 #endif
     if (left >= 64) {
-#ifdef __SSE2__
+#ifdef QRN_SSE2
         // Loaded in place, not copied: a copy goes through a call in the instrumented build.
         for (int k = 0; k < 4; ++k)
             v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
@@ -306,7 +302,7 @@ TWindow WindowAt(const char *p, std::size_t left)
         std::memcpy(&v, p, left);
         ends = std::uint64_t(1) << left; // the text's end
     }
-#ifdef __SSE2__
+#ifdef QRN_SSE2
     // Vector compares and their masks need no test of their own, which in the instrumented
     // build each cost a call.
     const __m128i crs = _mm_set1_epi8('\r'), lfs = _mm_set1_epi8('\n'), quote = _mm_set1_epi8('"'),
@@ -746,7 +742,7 @@ std::pair<TSettingsStore::TKind, std::int64_t> TSettingsStore::Typed(TKind kind,
     if ((((notTrue | (0 - notTrue)) & (notFalse | (0 - notFalse))) >> 63) == 0)
         return {TKind::Bool, std::int64_t(((notTrue | (0 - notTrue)) >> 63) ^ 1)};
     std::uint32_t digits = 0, dots = 0, zeros = 0;
-#ifdef __SSE2__
+#ifdef QRN_SSE2
     for (int k = 0; k < 2; ++k) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes.b + 16 * k));
         const auto mask = [k](__m128i m) { return std::uint32_t(unsigned(_mm_movemask_epi8(m))) << (16 * k); };
