@@ -1244,13 +1244,10 @@ private:
             // Between the batches of a small read a helper only looks a few times before it
             // sleeps: on a busy machine a spinning helper takes a processor from a thread with
             // work, which cost more than waking it for each batch.
-            const TClock::time_point warmUntil{TClock::duration(m_warmUntil.load(std::memory_order_relaxed))};
-            const TClock::duration linger =
-                m_warmReads.load(std::memory_order_relaxed) > 0 ? Linger : TClock::duration(0);
-            const TClock::time_point until = std::max(TClock::now() + linger, warmUntil);
+            const TClock::time_point from = TClock::now();
             for (unsigned n = 1; m_signal.load(std::memory_order_relaxed) == seen; ++n) {
                 Pause();
-                if (n % 64 == 0 && TClock::now() > until) {
+                if (n % 64 == 0 && TClock::now() > SpinUntil(from)) {
                     m_sleepers.fetch_add(1);
                     m_signal.wait(seen);
                     m_sleepers.fetch_sub(1);
@@ -1259,6 +1256,16 @@ private:
             }
             seen = m_signal.load(std::memory_order_acquire);
         }
+    }
+
+    // Asked anew while a helper spins, so that the end of the last large read puts it to sleep
+    // at once: taken before, the end showed only once the read's whole warm time had passed,
+    // and up to 14 helpers spun on for milliseconds beside the threads that take the list over.
+    TClock::time_point SpinUntil(TClock::time_point from) const
+    {
+        if (m_warmReads.load(std::memory_order_relaxed) == 0)
+            return from;
+        return std::max(from + Linger, TClock::time_point(TClock::duration(m_warmUntil.load(std::memory_order_relaxed))));
     }
 
     // How long a helper spins for the next batch of a large read before it sleeps (and the
