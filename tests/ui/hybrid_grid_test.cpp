@@ -429,6 +429,63 @@ TEST_F(HybridGridTest, CellsPaintedTogetherLookAsPaintedOneByOne)
     EXPECT_EQ(picturesCopied[1], 0u);
 }
 
+// New numbers are put together from the kept pixels of their glyphs, learnt from the numbers
+// drawn before them: in the text colour, the tier colours and the selected row's, at fractions
+// of a device pixel that several pixel ratios give, they look exactly as the painter draws them
+// into the same target; and so they do where a font's glyphs overlap, which are drawn instead.
+TEST_F(HybridGridTest, NewNumbersPutTogetherFromKeptGlyphsLookAsDrawn)
+{
+    auto *drawn = new THybridGrid(shared, &window);
+    drawn->setGeometry(grid->geometry());
+    static_cast<THybridGridDelegate *>(drawn->itemDelegate())->SetComposingTexts(false);
+    other->setFocus();
+    int round = 0;
+    const std::pair<qreal, bool> cases[] = {{1.0, false}, {1.25, false}, {1.5, false}, {1.75, false},
+                                            {2.0, false}, {1.0, true},   {1.5, true}};
+    for (const auto &[ratio, overlapping] : cases) {
+        if (overlapping) {
+            QFont font = grid->font();
+            font.setLetterSpacing(QFont::AbsoluteSpacing, -1);
+            grid->setFont(font);
+            drawn->setFont(font);
+        }
+        // The first list's numbers are drawn and teach the glyphs; the second's are all new.
+        for (int list = 0; list < 2; ++list) {
+            std::vector<THybridData> hybrids;
+            for (int i = 0; i < 40; ++i) {
+                THybridData h = Hybrid(i % 9, round * 1000 + i * 379 % 1000);
+                h.CY = (i * 97 + round * 31) % 1300 - 200;
+                h.Aspects = {i * 61 % 1000 + round, -(i * 7 + round), round * 50 + i, i * 113 % 10000, -round * i};
+                hybrids.push_back(h);
+            }
+            ++round;
+            Load(hybrids);
+            drawn->RefreshHybridGrid();
+            std::array<QImage, 2> images;
+            std::size_t composed = 0;
+            for (int way = 0; way < 2; ++way) {
+                THybridGrid *shown = way == 0 ? grid : drawn;
+                shown->selectionModel()->select(Model().index(4, 0), QItemSelectionModel::ClearAndSelect |
+                                                                          QItemSelectionModel::Rows);
+                QApplication::processEvents();
+                images[way] = QImage((QSizeF(shown->viewport()->size()) * ratio).toSize(),
+                                     QImage::Format_ARGB32_Premultiplied);
+                images[way].setDevicePixelRatio(ratio);
+                images[way].fill(Qt::magenta);
+                shown->viewport()->render(&images[way], QPoint(), QRegion(shown->viewport()->rect()),
+                                          QWidget::DrawChildren);
+                if (way == 0)
+                    composed = static_cast<THybridGridDelegate *>(grid->itemDelegate())->TextsComposed();
+            }
+            EXPECT_EQ(images[0], images[1])
+                << "ratio " << ratio << ", overlapping " << overlapping << ", list " << list;
+            if (list == 1) {
+                EXPECT_GT(composed, 30u) << "ratio " << ratio << ", overlapping " << overlapping;
+            }
+        }
+    }
+}
+
 // Texts kept blended are copied onto a selected row's panel too, and let go with the font and
 // palette they were made for.
 TEST_F(HybridGridTest, KeptTextsFollowTheFontAndPalette)

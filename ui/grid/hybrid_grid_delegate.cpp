@@ -255,6 +255,9 @@ namespace {
 // Texts kept blended, at most this many bytes of pixels, and this many texts.
 constexpr std::size_t KeptTextBytes = 8u << 20;
 constexpr qsizetype KeptTextCount = 16384;
+// Glyphs kept blended: a few colours and fractions of the few characters of numbers.
+constexpr std::size_t KeptGlyphBytes = 1u << 20;
+constexpr qsizetype KeptGlyphCount = 4096;
 
 // A line of pixels of one colour, at least `width` long.
 const QRgb *LineOf(QRgb colour, std::size_t width)
@@ -285,6 +288,9 @@ void THybridGridDelegate::DropKeptTexts() const
     m_keptTexts.clear();
     m_keptBytes = 0;
     m_keptContexts.clear();
+    m_keptGlyphs.clear();
+    m_keptGlyphBytes = 0;
+    m_glyphShapes.clear();
 }
 
 void THybridGridDelegate::GatherText(QStringView text, const TLaidOut *laidOut, QPointF topLeft, QRectF ink,
@@ -406,7 +412,7 @@ THybridGridDelegate::TCopied THybridGridDelegate::CopyKept(const TTarget &target
 
 template <typename TDraw>
 bool THybridGridDelegate::DrawAndKeep(const TTarget &target, TKeptKey &key, const QRect &box, const QRect &cell,
-                                      QPoint offset, TDraw draw) const
+                                      QPoint offset, TDraw draw, bool *within) const
 {
     // Around the box within the cell: beyond it, the drawing is known not to fall.
     const QImage &image = *target.raster.image;
@@ -431,6 +437,14 @@ bool THybridGridDelegate::DrawAndKeep(const TTarget &target, TKeptKey &key, cons
                         image.constBits() + (box.top() + y) * stride + box.left() * qsizetype(sizeof(QRgb)),
                         static_cast<std::size_t>(box.width()) * sizeof(QRgb));
     }
+    if (within)
+        *within = made.width > 0;
+    KeepText(key, std::move(made));
+    return true;
+}
+
+void THybridGridDelegate::KeepText(TKeptKey &key, TKeptText made) const
+{
     const std::size_t bytes = made.pixels.size() * sizeof(QRgb);
     if (m_keptBytes + bytes > KeptTextBytes || m_keptTexts.size() >= KeptTextCount) {
         m_keptTexts.clear();
@@ -439,7 +453,6 @@ bool THybridGridDelegate::DrawAndKeep(const TTarget &target, TKeptKey &key, cons
     m_keptBytes += bytes;
     key.text = QString(key.text.data(), key.text.size());
     m_keptTexts.insert(std::move(key), std::move(made));
-    return true;
 }
 
 bool THybridGridDelegate::DrawKeptText(QPainter *painter, const TTarget &target, const TText &text) const
@@ -485,15 +498,266 @@ bool THybridGridDelegate::DrawKeptText(QPainter *painter, const TTarget &target,
     case TCopied::No: return false;
     case TCopied::NotKept: break;
     }
+    return DrawNewText(painter, target, text, key, box, cell, offset);
+}
+
+bool THybridGridDelegate::DrawNewText(QPainter *painter, const TTarget &target, const TText &text, TKeptKey &key,
+                                      const QRect &box, const QRect &cell, QPoint offset) const
+{
+    bool glyphsApart = false;
+    if (ComposeKeptText(painter, target, text, key, box, offset, glyphsApart)) {
+        ++m_textsComposed;
+        return true;
+    }
     // Drawn here as the batch would draw it, then kept, if what it drew stayed within its box.
-    return DrawAndKeep(target, key, box, cell, offset, [&] {
+    bool within = false;
+    const QRgb background = key.background;
+    const bool drawn = DrawAndKeep(
+        target, key, box, cell, offset,
+        [&] {
+            QGlyphRun run;
+            run.setRawFont(text.font);
+            run.setRawData(m_textGlyphs.data() + text.glyphs, m_textPositions.data() + text.glyphs,
+                           static_cast<int>(text.glyphCount));
+            painter->setPen(text.colour);
+            painter->drawGlyphRun(QPointF(0, 0), run);
+        },
+        &within);
+    if (drawn && within && glyphsApart)
+        KeepGlyphs(target, box, background);
+    return drawn;
+}
+
+bool THybridGridDelegate::ComposeKeptText(const QPainter *painter, const TTarget &target, const TText &text,
+                                          TKeptKey &key, const QRect &box, QPoint offset, bool &glyphsApart) const
+{
+    // Each glyph blends alone with the pixels under it, and changes none its shape leaves out.
+    // Where no two shapes share a pixel, the run's pixels over one colour are therefore each
+    // glyph's own over that colour, shifted by whole device pixels from where they were kept.
+    // On every line, each glyph's pixels beginning where the ones before it end shows that.
+    glyphsApart = false;
+    // Numbers only: they are many different texts of a few glyphs, where another text's glyphs
+    // are seldom this one's.
+    const auto chars = m_textChars.begin() + text.chars;
+    if (!m_composingTexts ||
+        !std::all_of(chars, chars + text.charCount, [](QChar c) { return NumberCharacter(c) >= 0; }))
+        return false;
+    const qreal scale = target.scale, dx = target.dx, dy = target.dy;
+    m_glyphsAt.clear();
+    bool unknownShape = false;
+    for (std::uint32_t g = 0; g < text.glyphCount; ++g) {
+        const QPointF at = m_textPositions[text.glyphs + g];
+        const qreal x = scale * at.x() + dx, y = scale * at.y() + dy;
+        const int pixelX = FloorToInt(x), pixelY = FloorToInt(y);
+        const qreal fractionX = (x - pixelX) * 4096, fractionY = (y - pixelY) * 4096;
+        if (fractionX != FloorToInt(fractionX) || fractionY != FloorToInt(fractionY))
+            return false;
+        const TKeptGlyphKey glyph{m_textGlyphs[text.glyphs + g], key.colour, key.background,
+                                  static_cast<qint32>(fractionX), static_cast<qint32>(fractionY),
+                                  target.context, text.keptFont};
+        unknownShape = unknownShape || !m_glyphShapes.contains(ShapeKey(glyph));
+        m_glyphsAt.push_back({glyph, at, QPoint(pixelX, pixelY), nullptr});
+    }
+    if (unknownShape && !LearnGlyphShapes(painter, target, text))
+        return false;
+    const int width = box.width(), height = box.height();
+    m_lineReached.assign(static_cast<std::size_t>(height), 0);
+    bool allKept = true;
+    for (TGlyphAt &at : m_glyphsAt) {
+        const auto shape = m_glyphShapes.constFind(ShapeKey(at.key));
+        if (shape == m_glyphShapes.cend() || !shape->usable)
+            return false;
+        at.shape = &*shape;
+        // From here on, the glyph's place in the box.
+        at.pixel += QPoint(shape->left, shape->top) - box.topLeft();
+        for (std::size_t line = 0; line < shape->spans.size(); ++line) {
+            const auto [begin, end] = shape->spans[line];
+            if (begin == end)
+                continue;
+            const int y = at.pixel.y() + static_cast<int>(line), from = at.pixel.x() + begin, to = at.pixel.x() + end;
+            if (y < 0 || y >= height || from < 0 || to > width || from < m_lineReached[static_cast<std::size_t>(y)])
+                return false;
+            m_lineReached[static_cast<std::size_t>(y)] = to;
+        }
+        allKept = allKept && m_keptGlyphs.contains(at.key);
+    }
+    glyphsApart = true;
+    if (!allKept)
+        return false;
+    TKeptText made{offset, width, height, std::vector<QRgb>(static_cast<std::size_t>(width * height), key.background)};
+    for (const TGlyphAt &at : m_glyphsAt) {
+        const std::vector<QRgb> &pixels = *m_keptGlyphs.constFind(at.key);
+        const TGlyphShape &shape = *at.shape;
+        for (std::size_t line = 0; line < shape.spans.size(); ++line) {
+            const auto [begin, end] = shape.spans[line];
+            std::memcpy(made.pixels.data() + static_cast<std::size_t>((at.pixel.y() + static_cast<int>(line)) * width +
+                                                                      at.pixel.x() + begin),
+                        pixels.data() + line * static_cast<std::size_t>(shape.width) + static_cast<std::size_t>(begin),
+                        static_cast<std::size_t>(end - begin) * sizeof(QRgb));
+        }
+    }
+    // Copied where every pixel under the box is the colour it was put together on.
+    const auto rowBytes = static_cast<std::size_t>(width) * sizeof(QRgb);
+    const QRgb *background = LineOf(key.background, static_cast<std::size_t>(width));
+    uchar *const first = target.raster.bits + box.top() * target.raster.stride + box.left() * qsizetype(sizeof(QRgb));
+    uchar *const last = first + height * target.raster.stride;
+    for (const uchar *line = first; line != last; line += target.raster.stride)
+        if (std::memcmp(line, background, rowBytes) != 0)
+            return false;
+    const QRgb *from = made.pixels.data();
+    for (uchar *line = first; line != last; line += target.raster.stride, from += width)
+        std::memcpy(line, from, rowBytes);
+    KeepText(key, std::move(made));
+    return true;
+}
+
+void THybridGridDelegate::KeepGlyphs(const TTarget &target, const QRect &box, QRgb background) const
+{
+    // The text was just drawn over one colour with no two glyphs' shapes sharing a pixel, so
+    // within each shape the pixels are that glyph's alone; what it changed beyond the shapes
+    // would show them wrong, and then nothing is kept.
+    const QRgb *plain = LineOf(background, static_cast<std::size_t>(box.width()));
+    const auto same = [plain](const uchar *row, int from, int to) {
+        return from >= to ||
+               std::memcmp(reinterpret_cast<const QRgb *>(row) + from, plain,
+                           static_cast<std::size_t>(to - from) * sizeof(QRgb)) == 0;
+    };
+    for (int y = 0; y < box.height(); ++y) {
+        const uchar *row =
+            target.raster.bits + (box.top() + y) * target.raster.stride + box.left() * qsizetype(sizeof(QRgb));
+        int x = 0;
+        for (const TGlyphAt &at : m_glyphsAt) {
+            const std::size_t line = static_cast<std::size_t>(y - at.pixel.y());
+            if (y < at.pixel.y() || line >= at.shape->spans.size() ||
+                at.shape->spans[line].first == at.shape->spans[line].second)
+                continue;
+            const int from = at.pixel.x() + at.shape->spans[line].first;
+            if (!same(row, x, from))
+                return;
+            x = at.pixel.x() + at.shape->spans[line].second;
+        }
+        if (!same(row, x, box.width()))
+            return;
+    }
+    for (const TGlyphAt &at : m_glyphsAt) {
+        if (m_keptGlyphs.contains(at.key))
+            continue;
+        const TGlyphShape &shape = *at.shape;
+        std::vector<QRgb> pixels(static_cast<std::size_t>(shape.width) * shape.spans.size());
+        for (std::size_t line = 0; line < shape.spans.size(); ++line) {
+            const auto [begin, end] = shape.spans[line];
+            const uchar *row =
+                target.raster.bits + (box.top() + at.pixel.y() + static_cast<int>(line)) * target.raster.stride;
+            std::memcpy(pixels.data() + line * static_cast<std::size_t>(shape.width) + static_cast<std::size_t>(begin),
+                        reinterpret_cast<const QRgb *>(row) + box.left() + at.pixel.x() + begin,
+                        static_cast<std::size_t>(end - begin) * sizeof(QRgb));
+        }
+        const std::size_t bytes = pixels.size() * sizeof(QRgb);
+        if (m_keptGlyphBytes + bytes > KeptGlyphBytes || m_keptGlyphs.size() >= KeptGlyphCount) {
+            m_keptGlyphs.clear();
+            m_keptGlyphBytes = 0;
+        }
+        m_keptGlyphBytes += bytes;
+        m_keptGlyphs.insert(at.key, std::move(pixels));
+    }
+}
+
+bool THybridGridDelegate::LearnGlyphShapes(const QPainter *painter, const TTarget &target, const TText &text) const
+{
+    // Each glyph whose shape is not known yet is drawn alone, white over black, into a scratch
+    // image of the target's format, with its painter's transform and hints, shifted by whole
+    // device pixels so that its pen falls at the same fraction of a pixel: a pixel it covers at
+    // all changes there, whatever it does over the colours of the grid.
+    struct TPlace {
+        std::size_t at;
+        int x, width, height;
+        QPoint pen;
+    };
+    std::vector<TPlace> places;
+    const qreal scale = target.scale;
+    const int margin = 2 + target.around;
+    int width = 0, height = 0;
+    for (std::size_t a = 0; a < m_glyphsAt.size(); ++a) {
+        const TKeptShapeKey key = ShapeKey(m_glyphsAt[a].key);
+        if (m_glyphShapes.contains(key) || std::any_of(places.begin(), places.end(), [&](const TPlace &p) {
+                return ShapeKey(m_glyphsAt[p.at].key) == key;
+            }))
+            continue;
+        const QRectF ink = text.font.boundingRect(key.glyph);
+        const int left = FloorToInt(scale * ink.left()), top = FloorToInt(scale * ink.top());
+        const int right = CeilToInt(scale * ink.right()) + 1, bottom = CeilToInt(scale * ink.bottom()) + 1;
+        const TPlace place{a, width, right - left + 2 * margin, bottom - top + 2 * margin,
+                           QPoint(width + margin - left, margin - top)};
+        if (place.width > 256 || place.height > 256)
+            return false;
+        width += place.width;
+        height = std::max(height, place.height);
+        places.push_back(place);
+    }
+    if (places.empty())
+        return true;
+    const QImage::Format format = target.raster.image->format();
+    if (m_glyphScratch.format() != format || m_glyphScratch.width() < width || m_glyphScratch.height() < height)
+        m_glyphScratch =
+            QImage(std::max(width, m_glyphScratch.width()), std::max(height, m_glyphScratch.height()), format);
+    constexpr QRgb black = 0xff000000u;
+    const qsizetype stride = m_glyphScratch.bytesPerLine();
+    uchar *const bits = m_glyphScratch.bits();
+    for (int y = 0; y < height; ++y)
+        std::fill_n(reinterpret_cast<QRgb *>(bits + y * stride), width, black);
+    {
+        QPainter scratch(&m_glyphScratch);
+        scratch.setRenderHints(scratch.renderHints(), false);
+        scratch.setRenderHints(painter->renderHints());
+        if (scratch.renderHints() != painter->renderHints())
+            return false;
+        scratch.setPen(Qt::white);
         QGlyphRun run;
         run.setRawFont(text.font);
-        run.setRawData(m_textGlyphs.data() + text.glyphs, m_textPositions.data() + text.glyphs,
-                       static_cast<int>(text.glyphCount));
-        painter->setPen(text.colour);
-        painter->drawGlyphRun(QPointF(0, 0), run);
-    });
+        for (const TPlace &place : places) {
+            const TGlyphAt &at = m_glyphsAt[place.at];
+            const QPoint shift = at.pixel - place.pen;
+            scratch.setTransform(QTransform(scale, 0, 0, scale, target.dx - shift.x(), target.dy - shift.y()));
+            run.setRawData(&at.key.glyph, &at.position, 1);
+            scratch.drawGlyphRun(QPointF(0, 0), run);
+        }
+    }
+    // What each changed, line by line; a glyph that reached the edge of its place may have
+    // reached beyond it, and is not used.
+    for (const TPlace &place : places) {
+        TGlyphShape shape;
+        std::vector<std::pair<int, int>> changed(static_cast<std::size_t>(place.height));
+        int top = place.height, bottom = -1, left = place.width, right = -1;
+        for (int y = 0; y < place.height; ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(bits + y * stride) + place.x;
+            int from = 0, to = place.width;
+            while (from < to && line[from] == black)
+                ++from;
+            while (to > from && line[to - 1] == black)
+                --to;
+            changed[static_cast<std::size_t>(y)] = {from, to};
+            if (from == to)
+                continue;
+            top = std::min(top, y);
+            bottom = y;
+            left = std::min(left, from);
+            right = std::max(right, to);
+        }
+        shape.usable = bottom < 0 || (top > 0 && left > 0 && bottom < place.height - 1 && right < place.width);
+        if (shape.usable && bottom >= 0) {
+            shape.left = place.x + left - place.pen.x();
+            shape.top = top - place.pen.y();
+            shape.width = right - left;
+            for (int y = top; y <= bottom; ++y) {
+                const auto [from, to] = changed[static_cast<std::size_t>(y)];
+                shape.spans.push_back(from == to ? std::pair(0, 0) : std::pair(from - left, to - left));
+            }
+        }
+        if (m_glyphShapes.size() >= KeptGlyphCount)
+            m_glyphShapes.clear();
+        m_glyphShapes.insert(ShapeKey(m_glyphsAt[place.at].key), std::move(shape));
+    }
+    return true;
 }
 
 void THybridGridDelegate::DrawKeptPicture(QPainter *painter, const TTarget *target, const QPixmap &picture, QPoint at,
@@ -679,6 +943,7 @@ bool THybridGridDelegate::PaintCells(QPainter *painter, const QStyleOptionViewIt
     bool allInside = true;
     m_textsCopied = 0;
     m_picturesCopied = 0;
+    m_textsComposed = 0;
     UseFont(option.font);
     for (const TCell &cell : cells) {
         marked |= cell.marks != QStyle::State_None;

@@ -78,6 +78,10 @@ public:
     std::size_t TextsCopied() const { return m_textsCopied; }
     // And how many pictures it copied the same way.
     std::size_t PicturesCopied() const { return m_picturesCopied; }
+    // And how many new texts it put together from the kept pixels of their glyphs.
+    std::size_t TextsComposed() const { return m_textsComposed; }
+    // Off, every new text is drawn by the painter: what the composed ones are checked against.
+    void SetComposingTexts(bool on) { m_composingTexts = on; }
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
@@ -195,6 +199,10 @@ private:
     // colour, or draws it and keeps what it drew; false, having drawn nothing, where neither can
     // be shown to give the pixels its glyphs give.
     bool DrawKeptText(QPainter *painter, const TTarget &target, const TText &text) const;
+    // The same for a text not kept yet, given its key and device boxes; apart from the copies,
+    // which are most of a paint.
+    Q_NEVER_INLINE bool DrawNewText(QPainter *painter, const TTarget &target, const TText &text, TKeptKey &key,
+                                    const QRect &box, const QRect &cell, QPoint offset) const;
     // The same for a picture drawn at a logical point of a cell.
     void DrawKeptPicture(QPainter *painter, const TTarget *target, const QPixmap &picture, QPoint at,
                          const QRect &cell) const;
@@ -203,11 +211,11 @@ private:
     enum class TCopied { Yes, No, NotKept };
     TCopied CopyKept(const TTarget &target, const TKeptKey &key, const QRect &box, QPoint offset) const;
     // Draws with `draw` where the box and two pixels around it within the cell are the key's
-    // background, and keeps what it drew in the box if it drew nothing around it; false, having
-    // drawn nothing, where they are not.
+    // background, and keeps what it drew in the box if it drew nothing around it (`within`);
+    // false, having drawn nothing, where they are not.
     template <typename TDraw>
-    bool DrawAndKeep(const TTarget &target, TKeptKey &key, const QRect &box, const QRect &cell,
-                     QPoint offset, TDraw draw) const;
+    bool DrawAndKeep(const TTarget &target, TKeptKey &key, const QRect &box, const QRect &cell, QPoint offset,
+                     TDraw draw, bool *within = nullptr) const;
     void DropKeptTexts() const;
     void DropGatheredTexts() const;
     // The style's own way, for what the quick one leaves out (an open edit).
@@ -231,6 +239,64 @@ private:
         bool operator==(const TKeptContext &other) const = default;
     };
 
+    // A glyph blended alone onto a colour, with the same measures as a kept text's.
+    struct TKeptGlyphKey {
+        quint32 glyph;
+        quint64 colour;
+        QRgb background;
+        qint32 fractionX, fractionY;
+        int context, font;
+        bool operator==(const TKeptGlyphKey &other) const = default;
+        friend size_t qHash(const TKeptGlyphKey &key, size_t seed = 0)
+        {
+            quint64 h = seed ^ 0xcbf29ce484222325u;
+            for (const quint64 v :
+                 {quint64(key.glyph), key.colour, quint64(key.background), quint64(quint32(key.fractionX)),
+                  quint64(quint32(key.fractionY)), quint64(quint32(key.context)), quint64(quint32(key.font))})
+                h = (h ^ v) * 0x100000001b3u;
+            return static_cast<size_t>(h ^ (h >> 29));
+        }
+    };
+    // The same without the colours: which pixels a glyph covers at all.
+    struct TKeptShapeKey {
+        quint32 glyph;
+        qint32 fractionX, fractionY;
+        int context, font;
+        bool operator==(const TKeptShapeKey &other) const = default;
+        friend size_t qHash(const TKeptShapeKey &key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.glyph, key.fractionX, key.fractionY, key.context, key.font);
+        }
+    };
+    static TKeptShapeKey ShapeKey(const TKeptGlyphKey &key)
+    {
+        return {key.glyph, key.fractionX, key.fractionY, key.context, key.font};
+    }
+    // Its box, placed from the device pixel its pen position falls in, and on each line of the
+    // box the span of the pixels it covers; not usable where it was not measured whole.
+    struct TGlyphShape {
+        bool usable = false;
+        int left = 0, top = 0, width = 0;
+        std::vector<std::pair<int, int>> spans;
+    };
+    // A glyph of a text to be put together: its key, pen position, the device pixel that falls
+    // in and then its box's corner in the text's box, and its shape.
+    struct TGlyphAt {
+        TKeptGlyphKey key;
+        QPointF position;
+        QPoint pixel;
+        const TGlyphShape *shape;
+    };
+    // A new text put together from its glyphs' kept pixels onto the one colour under its box,
+    // and kept; false, having drawn nothing, where a glyph is not kept or two would share a
+    // pixel, and then `glyphsApart` if only the first: the glyphs not kept can be learnt from
+    // the text drawn (KeepGlyphs, with m_glyphsAt as it left them).
+    bool ComposeKeptText(const QPainter *painter, const TTarget &target, const TText &text, TKeptKey &key,
+                         const QRect &box, QPoint offset, bool &glyphsApart) const;
+    void KeepGlyphs(const TTarget &target, const QRect &box, QRgb background) const;
+    bool LearnGlyphShapes(const QPainter *painter, const TTarget &target, const TText &text) const;
+    void KeepText(TKeptKey &key, TKeptText made) const;
+
     TEditEndHandler m_onEditEnd;
     mutable QHash<QString, TLaidOut> m_laidOut;
     mutable QHash<TElidedKey, QString> m_elided;
@@ -252,8 +318,18 @@ private:
     mutable std::vector<QRawFont> m_keptFonts;
     mutable qint64 m_keptPalette = 0;
     mutable const QStyle *m_keptStyle = nullptr;
+    // Glyphs' pixels and shapes, bounded like the kept texts and let go with them; the room to
+    // measure new shapes in, and the glyphs of the text being put together.
+    mutable QHash<TKeptGlyphKey, std::vector<QRgb>> m_keptGlyphs;
+    mutable std::size_t m_keptGlyphBytes = 0;
+    mutable QHash<TKeptShapeKey, TGlyphShape> m_glyphShapes;
+    mutable QImage m_glyphScratch;
+    mutable std::vector<TGlyphAt> m_glyphsAt;
+    mutable std::vector<int> m_lineReached;
+    bool m_composingTexts = true;
     mutable std::size_t m_textsCopied = 0;
     mutable std::size_t m_picturesCopied = 0;
+    mutable std::size_t m_textsComposed = 0;
     // Not measured yet (the default font may be the grid's own).
     mutable int m_lineHeight = -1;
     // One editor serves every edit: the view hands it back hidden when an edit ends, and a new
