@@ -374,6 +374,21 @@ int CeilToInt(qreal value)
     return i + (value > i);
 }
 
+// The part of a box within the one clip rectangle it meets; none where it meets more.
+QRect ShownPart(const TRasterTarget &target, const QRect &box)
+{
+    QRect shown;
+    for (const QRect &rect : target.clip) {
+        const QRect part = rect & box;
+        if (part.isEmpty())
+            continue;
+        if (!shown.isEmpty())
+            return {};
+        shown = part;
+    }
+    return shown;
+}
+
 // The pixel of a 32-bit image as QImage::pixel reads it.
 QRgb PixelAt(const TRasterTarget &target, QPoint at)
 {
@@ -479,9 +494,15 @@ bool THybridGridDelegate::DrawKeptText(QPainter *painter, const TTarget &target,
     const QRect cell(QPoint(CeilToInt(cellX), CeilToInt(cellY)),
                      QPoint(FloorToInt(cellX + scale * text.cell.width()) - 1,
                             FloorToInt(cellY + scale * text.cell.height()) - 1));
-    if (!cell.contains(box) || !InTargetClip(target.raster, box))
+    if (!cell.contains(box))
         return false;
-    const QRgb background = PixelAt(target.raster, box.topLeft());
+    // A text the clip cuts, as in a row half in view, is copied or put together in the part shown.
+    const QRect shown = InTargetClip(target.raster, box) ? box : ShownPart(target.raster, box);
+    if (shown.isEmpty())
+        return std::none_of(target.raster.clip.begin(), target.raster.clip.end(),
+                            [&box](const QRect &clip) { return clip.intersects(box); }) &&
+               DrawsNothing(painter, target, text);
+    const QRgb background = PixelAt(target.raster, shown.topLeft());
     if (qAlpha(background) != 255)
         return false;
     const QPoint offset = box.topLeft() - QPoint(deviceX, deviceY);
@@ -493,6 +514,8 @@ bool THybridGridDelegate::DrawKeptText(QPainter *painter, const TTarget &target,
                  target.context,
                  text.keptFont,
                  0};
+    if (shown != box)
+        return DrawShownPart(painter, target, text, key, box, shown, offset);
     switch (CopyKept(target, key, box, offset)) {
     case TCopied::Yes: ++m_textsCopied; return true;
     case TCopied::No: return false;
@@ -501,11 +524,32 @@ bool THybridGridDelegate::DrawKeptText(QPainter *painter, const TTarget &target,
     return DrawNewText(painter, target, text, key, box, cell, offset);
 }
 
+bool THybridGridDelegate::DrawShownPart(const QPainter *painter, const TTarget &target, const TText &text,
+                                        TKeptKey &key, const QRect &box, const QRect &shown, QPoint offset) const
+{
+    // What the painter draws of a text is cut to its clip, and nothing is drawn beyond it: over
+    // one colour, the part shown is that of the text drawn whole. A text drawn cut cannot be
+    // kept, so one that cannot be put together is left to the painter.
+    const auto kept = m_keptTexts.constFind(key);
+    if (kept == m_keptTexts.cend()) {
+        bool glyphsApart = false;
+        if (!ComposeKeptText(painter, target, text, key, box, shown, offset, glyphsApart))
+            return false;
+        ++m_textsComposed;
+        return true;
+    }
+    if (kept->width != box.width() || kept->height != box.height() || kept->offset != offset ||
+        !CopyPart(target, kept->pixels.data(), box, shown, key.background))
+        return false;
+    ++m_textsCopied;
+    return true;
+}
+
 bool THybridGridDelegate::DrawNewText(QPainter *painter, const TTarget &target, const TText &text, TKeptKey &key,
                                       const QRect &box, const QRect &cell, QPoint offset) const
 {
     bool glyphsApart = false;
-    if (ComposeKeptText(painter, target, text, key, box, offset, glyphsApart)) {
+    if (ComposeKeptText(painter, target, text, key, box, box, offset, glyphsApart)) {
         ++m_textsComposed;
         return true;
     }
@@ -528,14 +572,9 @@ bool THybridGridDelegate::DrawNewText(QPainter *painter, const TTarget &target, 
     return drawn;
 }
 
-bool THybridGridDelegate::ComposeKeptText(const QPainter *painter, const TTarget &target, const TText &text,
-                                          TKeptKey &key, const QRect &box, QPoint offset, bool &glyphsApart) const
+bool THybridGridDelegate::PlaceGlyphs(const QPainter *painter, const TTarget &target, const TText &text,
+                                      quint64 colour, QRgb background) const
 {
-    // Each glyph blends alone with the pixels under it, and changes none its shape leaves out.
-    // Where no two shapes share a pixel, the run's pixels over one colour are therefore each
-    // glyph's own over that colour, shifted by whole device pixels from where they were kept.
-    // On every line, each glyph's pixels beginning where the ones before it end shows that.
-    glyphsApart = false;
     // Numbers only: they are many different texts of a few glyphs, where another text's glyphs
     // are seldom this one's.
     const auto chars = m_textChars.begin() + text.chars;
@@ -552,22 +591,57 @@ bool THybridGridDelegate::ComposeKeptText(const QPainter *painter, const TTarget
         const qreal fractionX = (x - pixelX) * 4096, fractionY = (y - pixelY) * 4096;
         if (fractionX != FloorToInt(fractionX) || fractionY != FloorToInt(fractionY))
             return false;
-        const TKeptGlyphKey glyph{m_textGlyphs[text.glyphs + g], key.colour, key.background,
-                                  static_cast<qint32>(fractionX), static_cast<qint32>(fractionY),
-                                  target.context, text.keptFont};
-        unknownShape = unknownShape || !m_glyphShapes.contains(ShapeKey(glyph));
-        m_glyphsAt.push_back({glyph, at, QPoint(pixelX, pixelY), nullptr});
+        const TKeptGlyphKey glyph{m_textGlyphs[text.glyphs + g], colour, background, static_cast<qint32>(fractionX),
+                                  static_cast<qint32>(fractionY), target.context, text.keptFont};
+        const auto shape = m_glyphShapes.constFind(ShapeKey(glyph));
+        unknownShape = unknownShape || shape == m_glyphShapes.cend();
+        m_glyphsAt.push_back({glyph, at, QPoint(pixelX, pixelY), shape == m_glyphShapes.cend() ? nullptr : &*shape});
     }
-    if (unknownShape && !LearnGlyphShapes(painter, target, text))
+    if (unknownShape) {
+        // Learning moves the shapes kept before.
+        if (!LearnGlyphShapes(painter, target, text))
+            return false;
+        for (TGlyphAt &at : m_glyphsAt) {
+            const auto shape = m_glyphShapes.constFind(ShapeKey(at.key));
+            at.shape = shape == m_glyphShapes.cend() ? nullptr : &*shape;
+        }
+    }
+    return std::all_of(m_glyphsAt.begin(), m_glyphsAt.end(),
+                       [](const TGlyphAt &at) { return at.shape && at.shape->usable; });
+}
+
+bool THybridGridDelegate::DrawsNothing(const QPainter *painter, const TTarget &target, const TText &text) const
+{
+    // A number whose glyphs cover no pixel of the clip, as in a row just below the view: the
+    // painter would change nothing for it.
+    if (!PlaceGlyphs(painter, target, text, 0, 0))
+        return false;
+    for (const TGlyphAt &at : m_glyphsAt) {
+        const QRect covered(at.pixel + QPoint(at.shape->left, at.shape->top),
+                            QSize(at.shape->width, static_cast<int>(at.shape->spans.size())));
+        if (std::any_of(target.raster.clip.begin(), target.raster.clip.end(),
+                        [&covered](const QRect &clip) { return clip.intersects(covered); }))
+            return false;
+    }
+    return true;
+}
+
+bool THybridGridDelegate::ComposeKeptText(const QPainter *painter, const TTarget &target, const TText &text,
+                                          TKeptKey &key, const QRect &box, const QRect &shown, QPoint offset,
+                                          bool &glyphsApart) const
+{
+    // Each glyph blends alone with the pixels under it, and changes none its shape leaves out.
+    // Where no two shapes share a pixel, the run's pixels over one colour are therefore each
+    // glyph's own over that colour, shifted by whole device pixels from where they were kept.
+    // On every line, each glyph's pixels beginning where the ones before it end shows that.
+    glyphsApart = false;
+    if (!PlaceGlyphs(painter, target, text, key.colour, key.background))
         return false;
     const int width = box.width(), height = box.height();
     m_lineReached.assign(static_cast<std::size_t>(height), 0);
     bool allKept = true;
     for (TGlyphAt &at : m_glyphsAt) {
-        const auto shape = m_glyphShapes.constFind(ShapeKey(at.key));
-        if (shape == m_glyphShapes.cend() || !shape->usable)
-            return false;
-        at.shape = &*shape;
+        const TGlyphShape *shape = at.shape;
         // From here on, the glyph's place in the box.
         at.pixel += QPoint(shape->left, shape->top) - box.topLeft();
         for (std::size_t line = 0; line < shape->spans.size(); ++line) {
@@ -596,18 +670,27 @@ bool THybridGridDelegate::ComposeKeptText(const QPainter *painter, const TTarget
                         static_cast<std::size_t>(end - begin) * sizeof(QRgb));
         }
     }
-    // Copied where every pixel under the box is the colour it was put together on.
-    const auto rowBytes = static_cast<std::size_t>(width) * sizeof(QRgb);
-    const QRgb *background = LineOf(key.background, static_cast<std::size_t>(width));
-    uchar *const first = target.raster.bits + box.top() * target.raster.stride + box.left() * qsizetype(sizeof(QRgb));
-    uchar *const last = first + height * target.raster.stride;
-    for (const uchar *line = first; line != last; line += target.raster.stride)
-        if (std::memcmp(line, background, rowBytes) != 0)
-            return false;
-    const QRgb *from = made.pixels.data();
-    for (uchar *line = first; line != last; line += target.raster.stride, from += width)
-        std::memcpy(line, from, rowBytes);
+    if (!CopyPart(target, made.pixels.data(), box, shown, key.background))
+        return false;
     KeepText(key, std::move(made));
+    return true;
+}
+
+bool THybridGridDelegate::CopyPart(const TTarget &target, const QRgb *pixels, const QRect &box, const QRect &shown,
+                                   QRgb background) const
+{
+    // Copied where every pixel under the part is the colour the pixels were made on.
+    const auto rowBytes = static_cast<std::size_t>(shown.width()) * sizeof(QRgb);
+    const QRgb *plain = LineOf(background, static_cast<std::size_t>(shown.width()));
+    uchar *const first =
+        target.raster.bits + shown.top() * target.raster.stride + shown.left() * qsizetype(sizeof(QRgb));
+    uchar *const last = first + shown.height() * target.raster.stride;
+    for (const uchar *line = first; line != last; line += target.raster.stride)
+        if (std::memcmp(line, plain, rowBytes) != 0)
+            return false;
+    const QRgb *from = pixels + (shown.top() - box.top()) * box.width() + (shown.left() - box.left());
+    for (uchar *line = first; line != last; line += target.raster.stride, from += box.width())
+        std::memcpy(line, from, rowBytes);
     return true;
 }
 

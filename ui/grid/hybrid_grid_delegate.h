@@ -265,7 +265,12 @@ private:
         bool operator==(const TKeptShapeKey &other) const = default;
         friend size_t qHash(const TKeptShapeKey &key, size_t seed = 0)
         {
-            return qHashMulti(seed, key.glyph, key.fractionX, key.fractionY, key.context, key.font);
+            quint64 h = seed ^ 0xcbf29ce484222325u;
+            for (const quint64 v : {quint64(key.glyph), quint64(quint32(key.fractionX)),
+                                    quint64(quint32(key.fractionY)), quint64(quint32(key.context)),
+                                    quint64(quint32(key.font))})
+                h = (h ^ v) * 0x100000001b3u;
+            return static_cast<size_t>(h ^ (h >> 29));
         }
     };
     static TKeptShapeKey ShapeKey(const TKeptGlyphKey &key)
@@ -291,9 +296,23 @@ private:
     // and kept; false, having drawn nothing, where a glyph is not kept or two would share a
     // pixel, and then `glyphsApart` if only the first: the glyphs not kept can be learnt from
     // the text drawn (KeepGlyphs, with m_glyphsAt as it left them).
+    // Only the part `shown` of the box is copied; the text is kept whole.
     bool ComposeKeptText(const QPainter *painter, const TTarget &target, const TText &text, TKeptKey &key,
-                         const QRect &box, QPoint offset, bool &glyphsApart) const;
+                         const QRect &box, const QRect &shown, QPoint offset, bool &glyphsApart) const;
+    // A text's pixels for `box` copied in the part `shown` where every pixel there is the
+    // background; false, having changed nothing, where they are not.
+    bool CopyPart(const TTarget &target, const QRgb *pixels, const QRect &box, const QRect &shown,
+                  QRgb background) const;
+    // A text of which the clip shows the part `shown`, copied or put together there.
+    bool DrawShownPart(const QPainter *painter, const TTarget &target, const TText &text, TKeptKey &key,
+                       const QRect &box, const QRect &shown, QPoint offset) const;
     void KeepGlyphs(const TTarget &target, const QRect &box, QRgb background) const;
+    // A number's glyphs in m_glyphsAt with their shapes, learnt where not known; false where
+    // the text is not a number or a glyph's shape cannot be known.
+    bool PlaceGlyphs(const QPainter *painter, const TTarget &target, const TText &text, quint64 colour,
+                     QRgb background) const;
+    // A number of which the clip shows no pixel its glyphs cover.
+    bool DrawsNothing(const QPainter *painter, const TTarget &target, const TText &text) const;
     bool LearnGlyphShapes(const QPainter *painter, const TTarget &target, const TText &text) const;
     void KeepText(TKeptKey &key, TKeptText made) const;
 
