@@ -517,6 +517,13 @@ void THybridGrid::currentChanged(const QModelIndex &current, const QModelIndex &
 
 void THybridGrid::paintEvent(QPaintEvent *event)
 {
+    // Every kind's and state's picture is rendered with the grid's first paint at a pixel ratio,
+    // not inside the first sort or scroll that brings it into view (a few milliseconds then).
+    const qreal ratio = viewport()->devicePixelRatioF();
+    if (ratio != m_picturesRatio) {
+        m_picturesRatio = ratio;
+        THybridGridModel::RenderRowPictures(ratio);
+    }
     if (!PaintCellsTogether(event))
         QTableView::paintEvent(event);
     FillGridLines(event);

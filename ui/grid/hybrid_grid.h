@@ -163,6 +163,8 @@ private:
     qint64 m_rowPalette = 0;
     QStyle::State m_rowState;
     bool m_rowsBare = false;
+    // The device pixel ratio the row pictures were last rendered for.
+    qreal m_picturesRatio = 0;
     // What StylePanels found, for the same style, palette and state.
     std::vector<TPanelsProbe> m_panelsProbes;
     // Kept for their room from one paint to the next.

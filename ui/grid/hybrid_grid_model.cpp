@@ -8,6 +8,7 @@
 #include <memory>
 #include <numeric>
 
+#include "assets/pictures.h"
 #include "model/key_sort.h"
 #include "model/scoring.h"
 #include "ui/look.h"
@@ -17,6 +18,9 @@ namespace qrn {
 namespace {
 
 constexpr std::array<const char *, ColumnCount> Headings = {"Hybrid", "CY", "Qty", "Con", "Den", "Mal", "Rea", "Res"};
+
+// The status pictures follow the first two of the main list.
+constexpr int StatusPictureOf(std::int32_t status) { return status + 2; }
 
 // A signed key turned into an unsigned one with the same order.
 constexpr std::uint32_t OrderedKey(std::int32_t key) { return static_cast<std::uint32_t>(key) ^ 0x80000000u; }
@@ -226,7 +230,15 @@ int THybridGridModel::KindPicture(int row) const
 int THybridGridModel::StatusPicture(int row) const
 {
     const THybridData *h = Entry(row);
-    return h ? h->Status + 2 : -1;
+    return h ? StatusPictureOf(h->Status) : -1;
+}
+
+void THybridGridModel::RenderRowPictures(qreal ratio)
+{
+    for (int kind = 0; kind < HybridKindCount; ++kind)
+        Picture(PictureList::Hybrids, kind, ratio);
+    for (int status = hsSpawned; status <= hsBlendedInvalid; ++status)
+        Picture(PictureList::Main, StatusPictureOf(status), ratio);
 }
 
 QVariant THybridGridModel::data(const QModelIndex &index, int role) const

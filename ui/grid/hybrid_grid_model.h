@@ -68,6 +68,8 @@ public:
     QColor CYColour(int row) const;
     int KindPicture(int row) const;
     int StatusPicture(int row) const;
+    // Renders every picture a row can show, at a device pixel ratio, into the pictures' cache.
+    static void RenderRowPictures(qreal ratio);
     // The row that shows an entry, or -1.
     int RowOfEntry(std::size_t entry) const;
     // An entry's values changed outside an edit (an undo): its row shows the stored values.
