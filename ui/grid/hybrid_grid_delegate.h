@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <span>
 #include <vector>
 
@@ -30,6 +31,18 @@ class THybridGridModel;
 
 // How an in-place edit ended; the grid makes the key's own move afterwards.
 enum class TEditEnd { Enter, Tab, Backtab, Escape, Arrow, FocusLoss };
+
+// The kept images' keys are short texts and a few numbers: a multiply a step, not the general
+// hash of each.
+constexpr quint64 HashStart(size_t seed) { return seed ^ 0xcbf29ce484222325u; }
+constexpr quint64 HashStep(quint64 h, quint64 value) { return (h ^ value) * 0x100000001b3u; }
+constexpr quint64 HashSteps(quint64 h, std::initializer_list<quint64> values)
+{
+    for (const quint64 v : values)
+        h = HashStep(h, v);
+    return h;
+}
+constexpr size_t HashEnd(quint64 h) { return static_cast<size_t>(h ^ (h >> 29)); }
 
 class THybridGridDelegate : public QStyledItemDelegate {
     Q_OBJECT
@@ -172,17 +185,14 @@ private:
                    picture == other.picture && text.size() == other.text.size() &&
                    std::equal(text.cbegin(), text.cend(), other.text.cbegin());
         }
-        // Short texts and a few numbers: a multiply per character, not the general string hash.
         friend size_t qHash(const TKeptKey &key, size_t seed = 0)
         {
-            quint64 h = seed ^ 0xcbf29ce484222325u;
+            quint64 h = HashStart(seed);
             for (const QChar c : key.text)
-                h = (h ^ c.unicode()) * 0x100000001b3u;
-            for (const quint64 v : {key.colour, quint64(key.background), quint64(quint32(key.fractionX)),
-                                    quint64(quint32(key.fractionY)), quint64(quint32(key.context)),
-                                    quint64(quint32(key.font)), quint64(key.picture)})
-                h = (h ^ v) * 0x100000001b3u;
-            return static_cast<size_t>(h ^ (h >> 29));
+                h = HashStep(h, c.unicode());
+            return HashEnd(HashSteps(h, {key.colour, quint64(key.background), quint64(quint32(key.fractionX)),
+                                         quint64(quint32(key.fractionY)), quint64(quint32(key.context)),
+                                         quint64(quint32(key.font)), quint64(key.picture)}));
         }
     };
     // Where the painter's pixels are, for copying kept texts into them, and which of
@@ -249,12 +259,9 @@ private:
         bool operator==(const TKeptGlyphKey &other) const = default;
         friend size_t qHash(const TKeptGlyphKey &key, size_t seed = 0)
         {
-            quint64 h = seed ^ 0xcbf29ce484222325u;
-            for (const quint64 v :
-                 {quint64(key.glyph), key.colour, quint64(key.background), quint64(quint32(key.fractionX)),
-                  quint64(quint32(key.fractionY)), quint64(quint32(key.context)), quint64(quint32(key.font))})
-                h = (h ^ v) * 0x100000001b3u;
-            return static_cast<size_t>(h ^ (h >> 29));
+            return HashEnd(HashSteps(HashStart(seed), {quint64(key.glyph), key.colour, quint64(key.background),
+                                                       quint64(quint32(key.fractionX)), quint64(quint32(key.fractionY)),
+                                                       quint64(quint32(key.context)), quint64(quint32(key.font))}));
         }
     };
     // The same without the colours: which pixels a glyph covers at all.
@@ -265,12 +272,9 @@ private:
         bool operator==(const TKeptShapeKey &other) const = default;
         friend size_t qHash(const TKeptShapeKey &key, size_t seed = 0)
         {
-            quint64 h = seed ^ 0xcbf29ce484222325u;
-            for (const quint64 v : {quint64(key.glyph), quint64(quint32(key.fractionX)),
-                                    quint64(quint32(key.fractionY)), quint64(quint32(key.context)),
-                                    quint64(quint32(key.font))})
-                h = (h ^ v) * 0x100000001b3u;
-            return static_cast<size_t>(h ^ (h >> 29));
+            return HashEnd(HashSteps(HashStart(seed), {quint64(key.glyph), quint64(quint32(key.fractionX)),
+                                                       quint64(quint32(key.fractionY)), quint64(quint32(key.context)),
+                                                       quint64(quint32(key.font))}));
         }
     };
     static TKeptShapeKey ShapeKey(const TKeptGlyphKey &key)
