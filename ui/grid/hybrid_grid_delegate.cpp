@@ -399,13 +399,15 @@ QRgb PixelAt(const TRasterTarget &target, QPoint at)
 } // namespace
 
 THybridGridDelegate::TCopied THybridGridDelegate::CopyKept(const TTarget &target, const TKeptKey &key,
-                                                            const QRect &box, QPoint offset) const
+                                                            const QRect &box, const QRect &shown, QPoint offset) const
 {
     const auto kept = m_keptTexts.constFind(key);
     if (kept == m_keptTexts.cend())
         return TCopied::NotKept;
     if (kept->width != box.width() || kept->height != box.height() || kept->offset != offset)
         return TCopied::No;
+    if (shown != box)
+        return CopyPart(target, kept->pixels.data(), box, shown, key.background) ? TCopied::Yes : TCopied::No;
     // Each line is checked and copied in one pass; lines copied before one that is not the
     // background are given their background back, which is what they were.
     const int width = box.width();
@@ -514,45 +516,27 @@ bool THybridGridDelegate::DrawKeptText(QPainter *painter, const TTarget &target,
                  target.context,
                  text.keptFont,
                  0};
-    if (shown != box)
-        return DrawShownPart(painter, target, text, key, box, shown, offset);
-    switch (CopyKept(target, key, box, offset)) {
+    // What the painter draws of a text is cut to its clip, and nothing is drawn beyond it: over
+    // one colour, the part shown is that of the text drawn whole.
+    switch (CopyKept(target, key, box, shown, offset)) {
     case TCopied::Yes: ++m_textsCopied; return true;
     case TCopied::No: return false;
     case TCopied::NotKept: break;
     }
-    return DrawNewText(painter, target, text, key, box, cell, offset);
-}
-
-bool THybridGridDelegate::DrawShownPart(const QPainter *painter, const TTarget &target, const TText &text,
-                                        TKeptKey &key, const QRect &box, const QRect &shown, QPoint offset) const
-{
-    // What the painter draws of a text is cut to its clip, and nothing is drawn beyond it: over
-    // one colour, the part shown is that of the text drawn whole. A text drawn cut cannot be
-    // kept, so one that cannot be put together is left to the painter.
-    const auto kept = m_keptTexts.constFind(key);
-    if (kept == m_keptTexts.cend()) {
-        bool glyphsApart = false;
-        if (!ComposeKeptText(painter, target, text, key, box, shown, offset, glyphsApart))
-            return false;
-        ++m_textsComposed;
-        return true;
-    }
-    if (kept->width != box.width() || kept->height != box.height() || kept->offset != offset ||
-        !CopyPart(target, kept->pixels.data(), box, shown, key.background))
-        return false;
-    ++m_textsCopied;
-    return true;
+    return DrawNewText(painter, target, text, key, box, shown, cell, offset);
 }
 
 bool THybridGridDelegate::DrawNewText(QPainter *painter, const TTarget &target, const TText &text, TKeptKey &key,
-                                      const QRect &box, const QRect &cell, QPoint offset) const
+                                      const QRect &box, const QRect &shown, const QRect &cell, QPoint offset) const
 {
     bool glyphsApart = false;
-    if (ComposeKeptText(painter, target, text, key, box, box, offset, glyphsApart)) {
+    if (ComposeKeptText(painter, target, text, key, box, shown, offset, glyphsApart)) {
         ++m_textsComposed;
         return true;
     }
+    // A text drawn cut cannot be kept, so one the clip cuts is left to the painter.
+    if (shown != box)
+        return false;
     // Drawn here as the batch would draw it, then kept, if what it drew stayed within its box.
     bool within = false;
     const QRgb background = key.background;
@@ -859,7 +843,7 @@ void THybridGridDelegate::DrawKeptPicture(QPainter *painter, const TTarget *targ
         if (area.contains(box) && InTargetClip(target->raster, box)) {
             const QRgb background = PixelAt(target->raster, box.topLeft());
             TKeptKey key{QString(), 0, background, 0, 0, target->context, -1, picture.cacheKey()};
-            const TCopied copied = qAlpha(background) == 255 ? CopyKept(*target, key, box, QPoint()) : TCopied::No;
+            const TCopied copied = qAlpha(background) == 255 ? CopyKept(*target, key, box, box, QPoint()) : TCopied::No;
             m_picturesCopied += copied == TCopied::Yes;
             if (copied == TCopied::Yes ||
                 (copied == TCopied::NotKept &&

@@ -209,17 +209,19 @@ private:
     // colour, or draws it and keeps what it drew; false, having drawn nothing, where neither can
     // be shown to give the pixels its glyphs give.
     bool DrawKeptText(QPainter *painter, const TTarget &target, const TText &text) const;
-    // The same for a text not kept yet, given its key and device boxes; apart from the copies,
-    // which are most of a paint.
+    // The same for a text not kept yet, given its key and device boxes (`shown`: the part of
+    // `box` the clip shows); apart from the copies, which are most of a paint.
     Q_NEVER_INLINE bool DrawNewText(QPainter *painter, const TTarget &target, const TText &text, TKeptKey &key,
-                                    const QRect &box, const QRect &cell, QPoint offset) const;
+                                    const QRect &box, const QRect &shown, const QRect &cell, QPoint offset) const;
     // The same for a picture drawn at a logical point of a cell.
     void DrawKeptPicture(QPainter *painter, const TTarget *target, const QPixmap &picture, QPoint at,
                          const QRect &cell) const;
-    // The kept pixels of `key` copied into `box` where every pixel there is the key's
-    // background; not, having changed nothing, where they are not or were kept for another box.
+    // The kept pixels of `key` for `box` copied in its part `shown` where every pixel there is
+    // the key's background; not, having changed nothing, where they are not or were kept for
+    // another box.
     enum class TCopied { Yes, No, NotKept };
-    TCopied CopyKept(const TTarget &target, const TKeptKey &key, const QRect &box, QPoint offset) const;
+    TCopied CopyKept(const TTarget &target, const TKeptKey &key, const QRect &box, const QRect &shown,
+                     QPoint offset) const;
     // Draws with `draw` where the box and two pixels around it within the cell are the key's
     // background, and keeps what it drew in the box if it drew nothing around it (`within`);
     // false, having drawn nothing, where they are not.
@@ -307,9 +309,6 @@ private:
     // background; false, having changed nothing, where they are not.
     bool CopyPart(const TTarget &target, const QRgb *pixels, const QRect &box, const QRect &shown,
                   QRgb background) const;
-    // A text of which the clip shows the part `shown`, copied or put together there.
-    bool DrawShownPart(const QPainter *painter, const TTarget &target, const TText &text, TKeptKey &key,
-                       const QRect &box, const QRect &shown, QPoint offset) const;
     void KeepGlyphs(const TTarget &target, const QRect &box, QRgb background) const;
     // A number's glyphs in m_glyphsAt with their shapes, learnt where not known; false where
     // the text is not a number or a glyph's shape cannot be known.
